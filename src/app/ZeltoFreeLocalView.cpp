@@ -24,7 +24,6 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoFreeBackupCopiesList.h"
@@ -39,6 +38,7 @@
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
 #include "migration/windows/ZeltoWindowsBackup.h"
+#include "platform/ZeltoClock.h"
 #include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoMemory.h"
@@ -647,9 +647,9 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
     }
     std::shared_ptr<ZeltoDemoRegister> replaced = std::move(self->m_register);
     self->setRestoring(true);
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await ZeltoClock::system().sleep(std::chrono::milliseconds(0));
     delete replacedWindow.data();
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await ZeltoClock::system().sleep(std::chrono::milliseconds(0));
     replaced.reset();
 
     // The worker posts each step of the bar to the watcher, which lives on

@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include <QThread>
+
 #include "local/engine/ZeltoDemoRegister.h"
 
 namespace {
@@ -15,7 +17,17 @@ ZeltoDemoRepository demoRepository(const std::optional<QString>& databasePath)
 // thread only.
 struct Preparation {
     std::optional<QString> databasePath;
-    std::future<void> done;
+    // The register opened on the file, or nothing when that failed.
+    std::future<ZeltoOpenedRegister> opened;
+
+    // A register never taken (the program ended before its opening) is left
+    // to the system with the process: its release worker may be gone by then,
+    // and it has written nothing.
+    ~Preparation()
+    {
+        if (opened.valid())
+            new ZeltoOpenedRegister(opened.get());
+    }
 };
 
 std::optional<Preparation>& preparation()
@@ -30,22 +42,30 @@ void zeltoPrepareDemoRegister(const std::optional<QString>& databasePath)
 {
     if (preparation())
         return;
-    preparation() = Preparation{databasePath, std::async(std::launch::async, [databasePath] {
-                                    try {
-                                        (void)demoRepository(databasePath).storedRevision();
-                                    } catch (...) {
-                                        // The opening meets the same failure and says so.
-                                    }
-                                })};
+    QThread* const openingThread = QThread::currentThread();
+    preparation().emplace(databasePath,
+                          std::async(std::launch::async, [databasePath, openingThread]() -> ZeltoOpenedRegister {
+                              try {
+                                  auto opened = std::make_shared<ZeltoDemoRegister>(demoRepository(databasePath));
+                                  opened->moveToThread(openingThread);
+                                  return opened;
+                              } catch (...) {
+                                  // The opening meets the same failure and says so.
+                                  return nullptr;
+                              }
+                          }));
 }
 
 ZeltoOpenedRegister zeltoOpenDemoRegister(const std::optional<QString>& databasePath)
 {
-    // Never beside the preparation: the opening starts once the folders and
-    // the tables are made, or their making has failed.
+    // Never beside the preparation: the opening takes the register it
+    // opened, or starts once its opening has failed.
     if (std::optional<Preparation>& prepared = preparation()) {
-        prepared->done.wait();
+        const bool sameFile = prepared->databasePath == databasePath;
+        ZeltoOpenedRegister opened = prepared->opened.get();
         prepared.reset();
+        if (opened && sameFile)
+            return opened;
     }
     return std::make_shared<ZeltoDemoRegister>(demoRepository(databasePath));
 }

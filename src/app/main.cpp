@@ -51,10 +51,13 @@ QStringList launchArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    ZeltoStartupWarmUp::startBeforeApplication();
+    // The environment is written before any thread starts: a variable added
+    // can move the whole environment while another thread reads it (the font
+    // configuration below reads it on its worker).
     ZeltoLocalization::prepare();
-    ZeltoMemory::keepFreedMemoryForReuse();
     ZeltoSessionBus::useSessionBusOnly();
+    ZeltoStartupWarmUp::startBeforeApplication();
+    ZeltoMemory::keepFreedMemoryForReuse();
     ZeltoQSettingsStore defaults;
     // The demonstration's file is made ready while the application object,
     // the window and its start-up card are made (under test each opening has

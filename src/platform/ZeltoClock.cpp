@@ -3,9 +3,42 @@
 #include <cmath>
 #include <ctime>
 
-#include <qcoro/qcorotimer.h>
+#include <coroutine>
+#include <memory>
+
+#include <QTimer>
 
 namespace {
+
+// A wait on a single-shot Qt timer of this thread, as QCoro's own timer wait
+// does it, whose library the program would otherwise load at its start for
+// this alone. The timer lives and goes with the waiting coroutine's frame.
+class TimerWait {
+public:
+    explicit TimerWait(std::chrono::milliseconds duration) : m_duration(duration), m_timer(std::make_unique<QTimer>())
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        m_timer->setSingleShot(true);
+        QTimer* const timer = m_timer.get();
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, waiting] {
+            // Once: the coroutine may end, and this timer with it, as it resumes.
+            QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
+            waiting.resume();
+        });
+        m_timer->start(m_duration);
+    }
+
+    void await_resume() const noexcept {}
+
+private:
+    std::chrono::milliseconds m_duration;
+    std::unique_ptr<QTimer> m_timer;
+};
 
 // 2001-01-01T00:00:00Z in Unix seconds: the reference point of stored dates.
 constexpr int64_t kReferenceUnixSeconds = 978307200;
@@ -23,7 +56,7 @@ public:
 
     QCoro::Task<> sleep(std::chrono::milliseconds duration) override
     {
-        co_await QCoro::sleepFor(duration);
+        co_await TimerWait(duration);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,28 @@ TEST(ZeltoRegisterOpener, APreparedOpeningStartsOnTheUnwrittenSample)
     EXPECT_EQ(opened->state().revision, 0);
     EXPECT_EQ(opened->repository().storedRevision(), std::optional<int64_t>(0))
         << "the sample is stored by the first change, not by the preparation";
+}
+
+// The register the preparation opened on its worker is handed to the
+// opening's thread, where the window uses it; an opening of another file
+// than the one prepared opens that file.
+TEST(ZeltoRegisterOpener, APreparedRegisterBelongsToTheOpeningsThreadAndFile)
+{
+    QTemporaryDir folder;
+    const QString prepared = folder.filePath(QStringLiteral("Preparada/demo.sqlite3"));
+    zeltoPrepareDemoRegister(prepared);
+    const ZeltoOpenedRegister opened = zeltoOpenDemoRegister(prepared);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->thread(), QThread::currentThread());
+    opened->holdOrder();
+    EXPECT_EQ(opened->state().revision, 1);
+
+    const QString other = folder.filePath(QStringLiteral("Otra/demo.sqlite3"));
+    zeltoPrepareDemoRegister(prepared);
+    const ZeltoOpenedRegister elsewhere = zeltoOpenDemoRegister(other);
+    EXPECT_EQ(elsewhere->repository().url(), other);
+    EXPECT_EQ(elsewhere->thread(), QThread::currentThread());
+    EXPECT_EQ(elsewhere->state().revision, 0);
 }
 
 // A file the preparation cannot make: the opening after it fails with the

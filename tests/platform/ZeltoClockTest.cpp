@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <qcoro/qcorotask.h>
 
 #include "platform/ZeltoClock.h"
@@ -90,6 +92,24 @@ TEST(FakeClock, WakesSleepersInDeadlineOrderOnlyWhenDue)
     EXPECT_EQ(log, (std::vector<int>{50, 100, 200, 300}));
     EXPECT_EQ(clock.now(), start.addMSecs(300));
     EXPECT_EQ(clock.pendingSleeps(), 0);
+}
+
+// The real clock waits on a Qt timer of the sleeping thread: sleepers wake
+// in the order of their deadlines, and, as with QCoro's own wait, a sleep
+// whose task its owner dropped still wakes.
+TEST(SystemClock, SleepersWakeInDeadlineOrderDroppedOnesToo)
+{
+    ZeltoClock& clock = ZeltoClock::system();
+    std::vector<int> log;
+    auto late = sleepThenRecord(clock, 60, log);
+    {
+        auto dropped = sleepThenRecord(clock, 30, log);
+    }
+    auto twice = sleepTwice(clock, log);
+    auto early = sleepThenRecord(clock, 1, log);
+    EXPECT_TRUE(log.empty()) << "nothing wakes before the event loop turns";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.size() == 5; }, 10000));
+    EXPECT_EQ(log, (std::vector<int>{1, 30, 60, 100, 200}));
 }
 
 TEST(ZeltoPaths, DataFoldersAreCreatedPrivateUnderTheXdgDataFolder)
