@@ -1,12 +1,24 @@
 #include "ui/ZeltoPaintBands.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QPainter>
 
 namespace ZeltoPaintBands {
 
 namespace {
+
+// Bands meet without a gap or an overlap only where their edges fall on
+// whole pixels of the device: under a fractional scale a row would be drawn
+// twice or not at all, so the drawing is made whole there.
+bool onWholePixels(const QPainter& painter)
+{
+    const QTransform transform = painter.deviceTransform();
+    const auto whole = [](qreal value) { return value == std::round(value); };
+    return transform.type() <= QTransform::TxScale && whole(transform.m11()) && whole(transform.m22())
+           && whole(transform.dx()) && whole(transform.dy());
+}
 
 void clipped(QPainter& painter, const QRect& clip, const std::function<void()>& draw)
 {
@@ -28,11 +40,19 @@ void bands(QPainter& painter, const QRect& area, const std::function<void()>& dr
 
 void draw(QPainter& painter, const QRect& area, const std::function<void()>& draw)
 {
+    if (!onWholePixels(painter)) {
+        draw();
+        return;
+    }
     bands(painter, area, draw);
 }
 
 void drawRounded(QPainter& painter, const QRect& area, int corner, const std::function<void(bool corner)>& draw)
 {
+    if (!onWholePixels(painter)) {
+        draw(true);
+        return;
+    }
     // A shape lower than its two corners has no straight rows: its upper
     // and its lower half are drawn a corner at a time.
     const int upper = std::min(corner, (area.height() + 1) / 2);

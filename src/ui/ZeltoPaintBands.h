@@ -21,14 +21,16 @@ namespace ZeltoPaintBands {
 constexpr int kRows = 30;
 
 // Calls draw once for each band of area's rows, with the painter clipped to
-// that band within any clip it had.
+// that band within any clip it had; once, unclipped, when the painter's
+// device transform puts the bands' edges between pixels.
 void draw(QPainter& painter, const QRect& area, const std::function<void()>& draw);
 
 // The same for a shape with rounded corners filling area: its `corner` rows
 // at the top and at the bottom, where a row gives a span for each pixel the
 // outline cuts, are drawn a corner at a time (draw(true), clipped to that
 // corner's half of those rows); the rows between, where the shape's sides
-// are straight, in bands (draw(false)).
+// are straight, in bands (draw(false)). Under a device transform that puts
+// the bands' edges between pixels, draw(true) once, unclipped.
 void drawRounded(QPainter& painter, const QRect& area, int corner, const std::function<void(bool corner)>& draw);
 
 }  // namespace ZeltoPaintBands

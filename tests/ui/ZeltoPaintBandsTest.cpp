@@ -20,9 +20,10 @@ namespace {
 using Surface = ZeltoRegisterStyle::Surface;
 using Edge = ZeltoRegisterStyle::CatalogEdge;
 
-QImage transparentImage(QSize size)
+QImage transparentImage(QSize size, qreal ratio = 1)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     return image;
 }
@@ -37,10 +38,11 @@ QColor withOpacity(QColor color, qreal opacity)
 // of the rounded outline per layer, the glows clipped to it, the border's
 // outline stroked at once. With `throughCopy`, the surface is drawn aside
 // first and then copied, as a part drawn again is.
-QImage drawnWhole(const ZeltoRegisterSurface& surface, bool throughCopy)
+QImage drawnWhole(const ZeltoRegisterSurface& surface, bool throughCopy, qreal ratio)
 {
-    QImage image = transparentImage(surface.size());
-    QImage aside = transparentImage(surface.size());
+    QImage image = transparentImage(surface.size(), ratio);
+    // The copy is made at the widget's own density, as the surface makes it.
+    QImage aside = transparentImage(surface.size(), surface.devicePixelRatioF());
     QPainter painter(throughCopy ? &aside : &image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(QPointF(0, 0), QSizeF(surface.size()));
@@ -135,13 +137,16 @@ TEST(ZeltoPaintBands, TheRegisterSurfacesGiveThePixelsOfTheirShapesDrawnWhole)
         ZeltoAppearance appearance;
         bool increasedContrast;
         QSize size;
+        qreal ratio;
     };
     const Case cases[] = {
-        {"catalog", Surface::catalog, ZeltoAppearance::light, false, QSize(520, 700)},
-        {"glass", Surface::glass, ZeltoAppearance::light, false, QSize(331, 701)},
-        {"dark glass", Surface::glass, ZeltoAppearance::dark, false, QSize(300, 640)},
-        {"opaque glass, wider border", Surface::glass, ZeltoAppearance::light, true, QSize(300, 640)},
-        {"lower than two corners", Surface::glass, ZeltoAppearance::light, false, QSize(120, 21)},
+        {"catalog", Surface::catalog, ZeltoAppearance::light, false, QSize(520, 700), 1},
+        {"glass", Surface::glass, ZeltoAppearance::light, false, QSize(331, 701), 1},
+        {"dark glass", Surface::glass, ZeltoAppearance::dark, false, QSize(300, 640), 1},
+        {"opaque glass, wider border", Surface::glass, ZeltoAppearance::light, true, QSize(300, 640), 1},
+        {"lower than two corners", Surface::glass, ZeltoAppearance::light, false, QSize(120, 21), 1},
+        {"twice as dense", Surface::glass, ZeltoAppearance::light, false, QSize(331, 701), 2},
+        {"a fractional density", Surface::glass, ZeltoAppearance::light, false, QSize(331, 701), 1.25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,17 +155,18 @@ TEST(ZeltoPaintBands, TheRegisterSurfacesGiveThePixelsOfTheirShapesDrawnWhole)
         surface.setAccessibility({.increasedContrast = c.increasedContrast});
         surface.setCatalogReflections({{0.9, 0.5, 0.2}, {0.2, 0.6, 0.9}});
         surface.resize(c.size);
-        const QImage expected = drawnWhole(surface, false);
+        const QImage expected = drawnWhole(surface, false, c.ratio);
 
-        QImage whole = transparentImage(c.size);
+        QImage whole = transparentImage(c.size, c.ratio);
         surface.render(&whole, QPoint(), QRegion(), QWidget::DrawChildren);
         EXPECT_EQ(whole, expected);
 
         // A part drawn again comes from the surface drawn whole aside.
         const QRect part(7, c.size.height() / 3, c.size.width() / 2, c.size.height() / 2);
-        QImage partly = transparentImage(c.size);
+        QImage partly = transparentImage(c.size, c.ratio);
         surface.render(&partly, part.topLeft(), QRegion(part), QWidget::DrawChildren);
-        EXPECT_EQ(partly.copy(part), drawnWhole(surface, true).copy(part));
+        const QRect pixels(part.topLeft() * c.ratio, part.size() * c.ratio);
+        EXPECT_EQ(partly.copy(pixels), drawnWhole(surface, true, c.ratio).copy(pixels));
 
     }
 }
