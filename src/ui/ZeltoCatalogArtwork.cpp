@@ -10,6 +10,7 @@
 #include "ui/ZeltoCatalogPictureSource.h"
 #include "ui/ZeltoCatalogSymbol.h"
 #include "ui/ZeltoCatalogTileText.h"
+#include "ui/ZeltoPaintBands.h"
 #include "ui/ZeltoRegisterStyle.h"
 
 ZeltoCatalogArtwork::Metrics ZeltoCatalogArtwork::metrics(Size size)
@@ -69,7 +70,6 @@ void ZeltoCatalogArtwork::paint(QPainter& painter, const QRect& room, const Zelt
         QPainterPath clip;
         clip.addRoundedRect(local, m.cornerRadius, m.cornerRadius);
         canvas.setClipPath(clip);
-        canvas.fillRect(local, background);
         if (!picture.isNull()) {
             const QRect target =
                 fit ? local.adjusted(m.photoMargin, m.photoMargin, -m.photoMargin, -m.photoMargin) : local;
@@ -77,12 +77,16 @@ void ZeltoCatalogArtwork::paint(QPainter& painter, const QRect& room, const Zelt
                 picture.image.scaled(target.size() * pixelRatio, fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding,
                                      Qt::SmoothTransformation);
             const QSizeF shown = QSizeF(scaled.size()) / pixelRatio;
-            canvas.drawImage(QRectF(QPointF(target.left() + (target.width() - shown.width()) / 2,
-                                            target.top() + (target.height() - shown.height()) / 2),
-                                    shown),
-                             scaled);
+            const QRectF placed(QPointF(target.left() + (target.width() - shown.width()) / 2,
+                                        target.top() + (target.height() - shown.height()) / 2),
+                                shown);
+            ZeltoPaintBands::drawRounded(canvas, local, m.cornerRadius + 2, [&](bool) {
+                canvas.fillRect(local, background);
+                canvas.drawImage(placed, scaled);
+            });
             return;
         }
+        canvas.fillRect(local, background);
         if (!subdued) {
             QColor from = ZeltoAppearances::accent();
             QColor to = from;

@@ -8,6 +8,7 @@
 #include "ui/ZeltoCatalogAddButton.h"
 #include "ui/ZeltoCatalogPictureSource.h"
 #include "ui/ZeltoCatalogTileText.h"
+#include "ui/ZeltoPaintBands.h"
 #include "ui/ZeltoRegisterStyle.h"
 
 namespace {
@@ -168,9 +169,11 @@ void ZeltoCatalogCard::paintEvent(QPaintEvent*)
     painter.drawPixmap(0, 0, cachedDrawing(key, size(), devicePixelRatioF(), [&](QPainter& canvas) {
         QPainterPath surface;
         surface.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
-        canvas.fillPath(surface, fill);
-        canvas.setPen(QPen(border, 1));
-        canvas.drawPath(surface);
+        ZeltoPaintBands::drawRounded(canvas, rect(), kCornerRadius + 2, [&](bool) {
+            canvas.fillPath(surface, fill);
+            canvas.setPen(QPen(border, 1));
+            canvas.drawPath(surface);
+        });
         canvas.setPen(QPen(line, 1));
         canvas.drawLine(QPointF(kSide, p.dividerY + 0.5), QPointF(width() - kSide, p.dividerY + 0.5));
     }));

@@ -12,6 +12,7 @@
 
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAppearance.h"
+#include "ui/ZeltoPaintBands.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ using Surface = ZeltoRegisterStyle::Surface;
 using CatalogEdge = ZeltoRegisterStyle::CatalogEdge;
 
 constexpr int kChangeMilliseconds = 240;
+// The rows a rounded corner spans, and one more.
+constexpr int kCornerRows = int(ZeltoRegisterSurface::kCornerRadius) + 2;
 // With fewer than two pictures the lower glow keeps this blue.
 const QColor kSecondaryFallback = QColor::fromRgbF(0.42f, 0.58f, 0.88f);
 
@@ -57,15 +60,27 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const qreal width = m_surface->borderWidth();
+        const qreal line = m_surface->borderWidth();
         // Drawn inside the outline.
-        const qreal half = width / 2;
+        const qreal half = line / 2;
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half),
                             ZeltoRegisterSurface::kCornerRadius - half, ZeltoRegisterSurface::kCornerRadius - half);
-        painter.setPen(QPen(ZeltoRegisterStyle::border(ZeltoAppearances::isDark(palette())), width));
+        // Between the corners, the outline's two straight sides alone give
+        // the same pixels when they cover whole pixels.
+        QPainterPath sides;
+        sides.moveTo(half, 0);
+        sides.lineTo(half, height());
+        sides.moveTo(width() - half, 0);
+        sides.lineTo(width() - half, height());
+        QPen pen(ZeltoRegisterStyle::border(ZeltoAppearances::isDark(palette())), line);
+        pen.setCapStyle(Qt::FlatCap);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        painter.setPen(pen);
+        const bool wholePixels = line == 1;
+        ZeltoPaintBands::drawRounded(painter, rect(), kCornerRows, [&](bool corner) {
+            painter.drawPath(corner || !wholePixels ? path : sides);
+        });
     }
 
 private:
@@ -198,7 +213,7 @@ void ZeltoRegisterSurface::paintEvent(QPaintEvent* event)
         m_drawnLook = look;
     }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_drawn);
+    ZeltoPaintBands::draw(painter, rect(), [&] { painter.drawPixmap(0, 0, m_drawn); });
 }
 
 void ZeltoRegisterSurface::drawWhole(QPainter& painter, const Look& look) const
@@ -206,32 +221,43 @@ void ZeltoRegisterSurface::drawWhole(QPainter& painter, const Look& look) const
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area(QPointF(0, 0), QSizeF(look.size));
     const QPainterPath path = shape(area);
-    if (m_surface == Surface::catalog) {
-        painter.fillPath(path, ZeltoRegisterStyle::catalogFill(look.dark));
-        return;
-    }
-    if (!look.glass) {
-        painter.fillPath(path, ZeltoRegisterStyle::panelFill(look.dark));
-        return;
-    }
-    // No blur here: the window's own colour, half see-through, stands for
-    // the frosted material.
-    painter.fillPath(path, withOpacity(look.window, 0.55));
-    painter.fillPath(path, withOpacity(ZeltoRegisterStyle::panelFill(look.dark), look.dark ? 0.26 : 0.18));
-
     const Glow& shown = look.glow;
     const qreal strength = look.dark ? 0.18 : 0.13;
     const qreal radius = glowRadius(area.size());
     const qreal x = area.width() * shown.centreX;
-    painter.setClipPath(path);
     const auto drawGlow = [&](const QColor& color, qreal opacity, qreal y) {
         QRadialGradient gradient(QPointF(x, area.height() * y), radius);
         gradient.setColorAt(0, withOpacity(color, opacity));
         gradient.setColorAt(1, withOpacity(color, 0));
         painter.fillRect(area, gradient);
     };
-    drawGlow(shown.secondary, 0.8 * strength, 0.74);
-    drawGlow(shown.primary, strength, 0.30);
+    // Between its corners the shape covers whole rows: filled as a
+    // rectangle there, with the same pixels. Every layer of a part before
+    // the next part: each pixel takes the layers in the same order.
+    ZeltoPaintBands::drawRounded(painter, area.toAlignedRect(), kCornerRows, [&](bool corner) {
+        const auto fill = [&](const QColor& color) {
+            if (corner)
+                painter.fillPath(path, color);
+            else
+                painter.fillRect(area, color);
+        };
+        if (m_surface == Surface::catalog) {
+            fill(ZeltoRegisterStyle::catalogFill(look.dark));
+            return;
+        }
+        if (!look.glass) {
+            fill(ZeltoRegisterStyle::panelFill(look.dark));
+            return;
+        }
+        // No blur here: the window's own colour, half see-through, stands for
+        // the frosted material.
+        fill(withOpacity(look.window, 0.55));
+        fill(withOpacity(ZeltoRegisterStyle::panelFill(look.dark), look.dark ? 0.26 : 0.18));
+        if (corner)
+            painter.setClipPath(path, Qt::IntersectClip);
+        drawGlow(shown.secondary, 0.8 * strength, 0.74);
+        drawGlow(shown.primary, strength, 0.30);
+    });
 }
 
 void ZeltoRegisterSurface::resizeEvent(QResizeEvent* event)

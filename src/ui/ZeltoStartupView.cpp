@@ -11,6 +11,7 @@
 
 #include "ui/ZeltoAppearance.h"
 #include "ui/ZeltoCenteredState.h"
+#include "ui/ZeltoPaintBands.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoTypography.h"
 #include "ui/ZeltoWordmark.h"
@@ -140,7 +141,8 @@ void ZeltoStartupView::paintEvent(QPaintEvent*)
     // Past its radius the glow is clear and leaves the background as it is:
     // only its square is blended, not the whole window, in the first frame.
     const QRectF glowSquare(middle - QPointF(kOuter, kOuter), QSizeF(2 * kOuter, 2 * kOuter));
-    painter.fillRect(glowSquare.intersected(QRectF(rect())), gradient);
+    const QRectF glowArea = glowSquare.intersected(QRectF(rect()));
+    ZeltoPaintBands::draw(painter, glowArea.toAlignedRect(), [&] { painter.fillRect(glowArea, gradient); });
 }
 
 void ZeltoStartupView::changeEvent(QEvent* event)

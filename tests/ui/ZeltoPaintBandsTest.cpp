@@ -1,0 +1,226 @@
+#include <atomic>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include "ui/ZeltoAppearance.h"
+#include "ui/ZeltoPaintBands.h"
+#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoRegisterSurface.h"
+#include "ui/ZeltoStartupView.h"
+
+namespace {
+
+using Surface = ZeltoRegisterStyle::Surface;
+using Edge = ZeltoRegisterStyle::CatalogEdge;
+
+QImage transparentImage(QSize size, qreal ratio = 1)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QColor withOpacity(QColor color, qreal opacity)
+{
+    color.setAlphaF(float(opacity));
+    return color;
+}
+
+// The surface and its border as each shape drawn whole gives them: one fill
+// of the rounded outline per layer, the glows clipped to it, the border's
+// outline stroked at once. With `throughCopy`, the surface is drawn aside
+// first and then copied, as a part drawn again is.
+QImage drawnWhole(const ZeltoRegisterSurface& surface, bool throughCopy, qreal ratio)
+{
+    QImage image = transparentImage(surface.size(), ratio);
+    // The copy is made at the widget's own density, as the surface makes it.
+    QImage aside = transparentImage(surface.size(), surface.devicePixelRatioF());
+    QPainter painter(throughCopy ? &aside : &image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(QPointF(0, 0), QSizeF(surface.size()));
+    QPainterPath outline;
+    outline.addRoundedRect(area, ZeltoRegisterSurface::kCornerRadius, ZeltoRegisterSurface::kCornerRadius);
+    const bool dark = ZeltoAppearances::isDark(surface.palette());
+    if (surface.surface() == Surface::catalog) {
+        painter.fillPath(outline, ZeltoRegisterStyle::catalogFill(dark));
+    } else if (surface.isOpaqueGlass()) {
+        painter.fillPath(outline, ZeltoRegisterStyle::panelFill(dark));
+    } else {
+        painter.fillPath(outline, withOpacity(surface.palette().color(QPalette::Window), 0.55));
+        painter.fillPath(outline, withOpacity(ZeltoRegisterStyle::panelFill(dark), dark ? 0.26 : 0.18));
+        const ZeltoRegisterSurface::Glow glow = surface.currentGlow();
+        const qreal strength = dark ? 0.18 : 0.13;
+        painter.setClipPath(outline);
+        const auto drawGlow = [&](const QColor& color, qreal opacity, qreal y) {
+            QRadialGradient gradient(QPointF(area.width() * glow.centreX, area.height() * y),
+                                     ZeltoRegisterSurface::glowRadius(area.size()));
+            gradient.setColorAt(0, withOpacity(color, opacity));
+            gradient.setColorAt(1, withOpacity(color, 0));
+            painter.fillRect(area, gradient);
+        };
+        drawGlow(glow.secondary, 0.8 * strength, 0.74);
+        drawGlow(glow.primary, strength, 0.30);
+        painter.setClipping(false);
+    }
+    if (throughCopy) {
+        painter.end();
+        painter.begin(&image);
+        painter.drawImage(0, 0, aside);
+        painter.setRenderHint(QPainter::Antialiasing);
+    }
+    const qreal half = surface.borderWidth() / 2;
+    QPainterPath border;
+    border.addRoundedRect(area.adjusted(half, half, -half, -half), ZeltoRegisterSurface::kCornerRadius - half,
+                          ZeltoRegisterSurface::kCornerRadius - half);
+    painter.setPen(QPen(ZeltoRegisterStyle::border(dark), surface.borderWidth()));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(border);
+    return image;
+}
+
+// Every thread of Qt's shared pool kept busy until released, or until a
+// long wait is over: a fill handed to the pool meanwhile waits for that.
+class BusyPool {
+public:
+    BusyPool()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        m_threads = pool->maxThreadCount();
+        for (int thread = 0; thread < m_threads; ++thread)
+            pool->start([this] {
+                m_started.release();
+                if (!m_release.tryAcquire(1, 20000))
+                    m_waitedOut = true;
+            });
+        m_started.acquire(m_threads);
+    }
+    ~BusyPool() { release(); }
+
+    // Whether a task waited until its wait was over: something else was
+    // queued on the pool behind it.
+    bool released()
+    {
+        release();
+        return !m_waitedOut;
+    }
+
+private:
+    void release()
+    {
+        if (m_threads == 0)
+            return;
+        m_release.release(std::exchange(m_threads, 0));
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    int m_threads = 0;
+    QSemaphore m_started;
+    QSemaphore m_release;
+    std::atomic<bool> m_waitedOut = false;
+};
+
+}  // namespace
+
+TEST(ZeltoPaintBands, TheRegisterSurfacesGiveThePixelsOfTheirShapesDrawnWhole)
+{
+    struct Case {
+        const char* name;
+        Surface surface;
+        ZeltoAppearance appearance;
+        bool increasedContrast;
+        QSize size;
+        qreal ratio;
+    };
+    const Case cases[] = {
+        {"catalog", Surface::catalog, ZeltoAppearance::light, false, QSize(520, 700), 1},
+        {"glass", Surface::glass, ZeltoAppearance::light, false, QSize(331, 701), 1},
+        {"dark glass", Surface::glass, ZeltoAppearance::dark, false, QSize(300, 640), 1},
+        {"opaque glass, wider border", Surface::glass, ZeltoAppearance::light, true, QSize(300, 640), 1},
+        {"lower than two corners", Surface::glass, ZeltoAppearance::light, false, QSize(120, 21), 1},
+        {"twice as dense", Surface::glass, ZeltoAppearance::light, false, QSize(331, 701), 2},
+        {"a fractional density", Surface::glass, ZeltoAppearance::light, false, QSize(331, 701), 1.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoRegisterSurface surface(c.surface, Edge::leading, nullptr);
+        surface.setPalette(ZeltoAppearances::palette(c.appearance));
+        surface.setAccessibility({.increasedContrast = c.increasedContrast});
+        surface.setCatalogReflections({{0.9, 0.5, 0.2}, {0.2, 0.6, 0.9}});
+        surface.resize(c.size);
+        const QImage expected = drawnWhole(surface, false, c.ratio);
+
+        QImage whole = transparentImage(c.size, c.ratio);
+        surface.render(&whole, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(whole, expected);
+
+        // A part drawn again comes from the surface drawn whole aside.
+        const QRect part(7, c.size.height() / 3, c.size.width() / 2, c.size.height() / 2);
+        QImage partly = transparentImage(c.size, c.ratio);
+        surface.render(&partly, part.topLeft(), QRegion(part), QWidget::DrawChildren);
+        const QRect pixels(part.topLeft() * c.ratio, part.size() * c.ratio);
+        EXPECT_EQ(partly.copy(pixels), drawnWhole(surface, true, c.ratio).copy(pixels));
+
+    }
+}
+
+TEST(ZeltoPaintBands, BandsGiveThePixelsOfTheDrawingWhole)
+{
+    const QSize size(211, 487);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 13, 13);
+    QLinearGradient gradient(0, 0, 0, size.height());
+    gradient.setColorAt(0, QColor(200, 40, 90, 120));
+    gradient.setColorAt(1, QColor(20, 140, 190, 60));
+    const auto drawing = [&](QPainter& painter) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(outline, QColor(250, 250, 255, 200));
+        painter.setPen(QPen(QColor(60, 55, 115, 28), 1.5));
+        painter.drawPath(outline);
+        painter.setClipPath(outline, Qt::IntersectClip);
+        painter.fillRect(QRect(QPoint(), size), gradient);
+    };
+    QImage expected = transparentImage(size);
+    {
+        QPainter painter(&expected);
+        drawing(painter);
+    }
+    QImage banded = transparentImage(size);
+    QImage rounded = transparentImage(size);
+    {
+        QPainter painter(&banded);
+        ZeltoPaintBands::draw(painter, QRect(QPoint(), size), [&] { drawing(painter); });
+        QPainter corners(&rounded);
+        ZeltoPaintBands::drawRounded(corners, QRect(QPoint(), size), 15, [&](bool) { drawing(corners); });
+    }
+    EXPECT_EQ(banded, expected);
+    EXPECT_EQ(rounded, expected);
+}
+
+TEST(ZeltoPaintBands, TheSurfacesAndTheStartupCardArePaintedWithoutWaitingForQtsFillThreads)
+{
+    ZeltoRegisterSurface catalog(Surface::catalog, Edge::leading, nullptr);
+    catalog.resize(520, 700);
+    ZeltoRegisterSurface glass(Surface::glass, Edge::leading, nullptr);
+    glass.resize(331, 701);
+    ZeltoStartupView card(ZeltoStartupStage::demonstration, std::nullopt);
+    card.resize(1024, 700);
+    QImage image = transparentImage(QSize(1024, 701));
+    // Laid out and measured first, so that only the painting happens while
+    // the pool is busy.
+    card.grab();
+
+    BusyPool pool;
+    catalog.render(&image);
+    glass.render(&image);
+    glass.render(&image, QPoint(10, 200), QRegion(10, 200, 150, 300));
+    card.render(&image);
+    EXPECT_TRUE(pool.released());
+}
