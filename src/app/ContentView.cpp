@@ -28,6 +28,29 @@ namespace {
 // shown minimised is never exposed).
 constexpr int kFirstFrameWait = 500;
 
+// Applies at once what the event loop would before the next frame: each
+// widget's layout after its parent's, which may resize it and change it (a
+// field row turning upright when narrow), the widgets' own queued work (the
+// catalog sampling the colours it shows), and the requests of widgets that
+// place their own parts (a scroll area showing its bar), each of which may
+// ask again. A few rounds reach what the loop reaches.
+void settleLayouts(QWidget& root)
+{
+    constexpr int kRounds = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        QList<QPointer<QWidget>> widgets{&root};
+        for (QWidget* inside : root.findChildren<QWidget*>())
+            widgets.append(inside);
+        for (const QPointer<QWidget>& widget : widgets)
+            if (QLayout* layout = widget ? widget->layout() : nullptr)
+                layout->activate();
+        for (const QPointer<QWidget>& widget : widgets)
+            if (widget)
+                QCoreApplication::sendPostedEvents(widget, QEvent::MetaCall);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+}
+
 }  // namespace
 
 ContentView::ContentView(Quembino_ZeltoApp& app, QWidget* parent) : QWidget(parent), m_app(app)
@@ -218,12 +241,12 @@ bool ContentView::eventFilter(QObject* watched, QEvent* event)
         m_awaitedWindow = nullptr;
         // A demonstration that opened on its worker while the card was made
         // takes the card's place before this frame: drawing the card would
-        // only hold back the register. Laid out now, as the frame follows
-        // before any posted layout request.
+        // only hold back the register. Laid out whole now, as the frame
+        // follows before any posted layout request.
         if (m_awaitedGeneration == m_taskGeneration && !m_register && !m_startupError &&
             zeltoDemoRegisterPrepared(std::nullopt, std::chrono::milliseconds(0))) {
             openRegister();
-            layout()->activate();
+            settleLayouts(*this);
             return QWidget::eventFilter(watched, event);
         }
         // Queued: the expose draws the frame before the opening runs.

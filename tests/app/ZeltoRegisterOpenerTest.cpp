@@ -1,3 +1,5 @@
+#include <map>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
@@ -138,6 +140,61 @@ TEST(ZeltoRegisterOpener, APreparationThatFailsLeavesTheOpeningItsOwnMessage)
     EXPECT_FALSE(QFileInfo(file).exists());
 }
 
+namespace {
+
+// Where each widget of the register window is: its class, name, place in
+// the window and whether it shows.
+std::map<const QWidget*, QString> layoutOf(const ZeltoWindow& window)
+{
+    std::map<const QWidget*, QString> places;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        const QRect place(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+        places[widget] = QStringLiteral("%1 %2 %3,%4 %5x%6 %7")
+                             .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                             .arg(place.x())
+                             .arg(place.y())
+                             .arg(place.width())
+                             .arg(place.height())
+                             .arg(widget->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"));
+    }
+    return places;
+}
+
+// The register window's layout as its first paint finds it.
+class FirstPaintLayout : public QObject {
+public:
+    FirstPaintLayout() { qApp->installEventFilter(this); }
+    ~FirstPaintLayout() override { qApp->removeEventFilter(this); }
+    std::optional<std::map<const QWidget*, QString>> places;
+
+    // The widgets of that first frame that have since moved, grown, shrunk,
+    // shown or hidden (widgets made after it, such as the guide, left out).
+    QStringList changedIn(const ZeltoWindow& window) const
+    {
+        QStringList changed;
+        const std::map<const QWidget*, QString> now = layoutOf(window);
+        for (const auto& [widget, place] : *places)
+            if (const auto later = now.find(widget); later != now.end() && later->second != place)
+                changed << place + QStringLiteral(" -> ") + later->second;
+        return changed;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !places && watched->isWidgetType()) {
+            for (QObject* inside = watched; inside; inside = inside->parent())
+                if (auto* window = qobject_cast<ZeltoWindow*>(inside)) {
+                    places = layoutOf(*window);
+                    break;
+                }
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 // A start whose demonstration has opened on its worker by the window's first
 // frame draws the register in that frame: the start-up card, made while the
 // business was read, is never drawn only to be replaced.
@@ -152,6 +209,7 @@ TEST(ZeltoRegisterOpener, AWindowWhosePreparationEndedDrawsTheRegisterFirst)
     auto* card = main.findChild<ZeltoStartupView*>();
     ASSERT_NE(card, nullptr);
     const PaintCounter cardPaints(*card);
+    const FirstPaintLayout firstFrame;
 
     main.show();
     drainEvents();
@@ -161,6 +219,9 @@ TEST(ZeltoRegisterOpener, AWindowWhosePreparationEndedDrawsTheRegisterFirst)
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->geometry(), main.content().rect()) << "laid out before its first frame";
+    ASSERT_TRUE(firstFrame.places.has_value());
+    EXPECT_EQ(firstFrame.changedIn(*window), QStringList())
+        << "the first frame draws the register as it is laid out for good";
     EXPECT_EQ(window->store().thread(), QThread::currentThread());
     EXPECT_EQ(window->store().repository().url(),
               QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
