@@ -35,8 +35,15 @@ void clipped(QPainter& painter, const QRect& clip, const std::function<void()>& 
     painter.restore();
 }
 
+// A band's rows on a denser device: as many of the device's rows as given.
+int rowsOnDevice(const QPainter& painter, int rows)
+{
+    return std::max(1, int(rows / std::max(qreal(1), std::abs(painter.deviceTransform().m22()))));
+}
+
 void bands(QPainter& painter, const QRect& area, const std::function<void()>& draw, int rows = kRows)
 {
+    rows = rowsOnDevice(painter, rows);
     for (int row = area.top(); row <= area.bottom(); row += rows)
         clipped(painter, QRect(area.left(), row, area.width(), std::min(rows, area.bottom() + 1 - row)), draw);
 }
@@ -62,8 +69,9 @@ void drawOpaque(QPainter& painter, const QRect& area, const std::function<void(Q
         draw(painter);
         return;
     }
-    for (int row = area.top(); row <= area.bottom(); row += kImageRows) {
-        const QRect band(area.left(), row, area.width(), std::min(kImageRows, area.bottom() + 1 - row));
+    const int rows = rowsOnDevice(painter, kImageRows);
+    for (int row = area.top(); row <= area.bottom(); row += rows) {
+        const QRect band(area.left(), row, area.width(), std::min(rows, area.bottom() + 1 - row));
         // Whatever the drawing leaves uncovered stays transparent and shows
         // what was under it.
         QImage image(band.size() * ratio, QImage::Format_ARGB32_Premultiplied);

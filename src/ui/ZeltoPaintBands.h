@@ -23,9 +23,10 @@ constexpr int kRows = 30;
 // Rows of a band for a small symbol, whose rows each cross several strokes.
 constexpr int kSymbolRows = 8;
 
-// Calls draw once for each band of area's rows (`rows` a band), with the
-// painter clipped to that band within any clip it had; once, unclipped,
-// when the painter's device transform puts the bands' edges between pixels.
+// Calls draw once for each band of area's rows (`rows` of the device's rows
+// a band), with the painter clipped to that band within any clip it had;
+// once, unclipped, when the painter's device transform puts the bands' edges
+// between pixels.
 void draw(QPainter& painter, const QRect& area, const std::function<void()>& draw, int rows = kRows);
 
 // Rows of a band on an image of its own (drawOpaque): a drawing there is
