@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include "ui/ZeltoPaintBands.h"
+
 namespace ZeltoPrintingWidgets {
 
 QLabel* resultLabel(QWidget* parent)
@@ -61,16 +63,21 @@ QIcon printerIcon(const QColor& ink)
         picture.fill(Qt::transparent);
         QPainter painter(&picture);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(side / 16.0, side / 16.0);
-        painter.setPen(QPen(ink, 1.2));
-        painter.setBrush(Qt::NoBrush);
-        // Paper feeding in, the body, the sheet coming out.
-        painter.drawRect(QRectF(4.5, 1.5, 7, 4));
-        QPainterPath body;
-        body.addRoundedRect(QRectF(1.5, 5.5, 13, 6), 1.5, 1.5);
-        painter.drawPath(body);
-        painter.setBrush(Qt::white);
-        painter.drawRect(QRectF(4.5, 9.5, 7, 5));
+        // A few rows at a time: the symbol whole would wait for Qt's fill threads.
+        ZeltoPaintBands::draw(painter, picture.rect(), [&] {
+            painter.save();
+            painter.scale(side / 16.0, side / 16.0);
+            painter.setPen(QPen(ink, 1.2));
+            painter.setBrush(Qt::NoBrush);
+            // Paper feeding in, the body, the sheet coming out.
+            painter.drawRect(QRectF(4.5, 1.5, 7, 4));
+            QPainterPath body;
+            body.addRoundedRect(QRectF(1.5, 5.5, 13, 6), 1.5, 1.5);
+            painter.drawPath(body);
+            painter.setBrush(Qt::white);
+            painter.drawRect(QRectF(4.5, 9.5, 7, 5));
+            painter.restore();
+        }, ZeltoPaintBands::kSymbolRows);
         painter.end();
         icon.addPixmap(picture);
     }

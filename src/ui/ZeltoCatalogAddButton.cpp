@@ -7,6 +7,7 @@
 #include "ui/ZeltoAppearance.h"
 #include "ui/ZeltoCatalogSymbol.h"
 #include "ui/ZeltoCatalogTileText.h"
+#include "ui/ZeltoPaintBands.h"
 #include "ui/ZeltoRegisterStyle.h"
 
 ZeltoCatalogAddButton::ZeltoCatalogAddButton(OnAdd onAdd, QWidget* parent) : QPushButton(parent), m_onAdd(std::move(onAdd))
@@ -62,13 +63,17 @@ void ZeltoCatalogAddButton::paintEvent(QPaintEvent*)
         const qreal radius = m_circular ? kSide / 2.0 : 8.0;
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), radius, radius);
-        canvas.fillPath(shape, fill);
-        if (focused) {
-            QColor ring = tint;
-            ring.setAlphaF(0.6f);
-            canvas.setPen(QPen(ring, 1.5));
-            canvas.drawPath(shape);
-        }
+        // A corner at a time: the round shape whole would wait for Qt's fill threads.
+        ZeltoPaintBands::drawRounded(canvas, rect(), int(radius) + 2, [&](bool) {
+            canvas.fillPath(shape, fill);
+            if (focused) {
+                QColor ring = tint;
+                ring.setAlphaF(0.6f);
+                canvas.setPen(QPen(ring, 1.5));
+                canvas.drawPath(shape);
+                canvas.setPen(Qt::NoPen);
+            }
+        });
         // 13-point semibold "plus": a 13-pixel cross with thicker strokes.
         const QRectF symbol(rect().center().x() - 6.0, rect().center().y() - 6.0, 13, 13);
         ZeltoCatalogSymbol::paint(canvas, QStringLiteral("plus"), symbol, symbolColor, 1.4);

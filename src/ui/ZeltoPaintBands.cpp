@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QImage>
 #include <QPainter>
 
 namespace ZeltoPaintBands {
 
 namespace {
 
+thread_local int wholeForTesting = 0;
+
 // Bands meet without a gap or an overlap only where their edges fall on
 // whole pixels of the device: under a fractional scale a row would be drawn
 // twice or not at all, so the drawing is made whole there.
 bool onWholePixels(const QPainter& painter)
 {
+    if (wholeForTesting > 0)
+        return false;
     const QTransform transform = painter.deviceTransform();
     const auto whole = [](qreal value) { return value == std::round(value); };
     return transform.type() <= QTransform::TxScale && whole(transform.m11()) && whole(transform.m22())
@@ -30,21 +35,55 @@ void clipped(QPainter& painter, const QRect& clip, const std::function<void()>& 
     painter.restore();
 }
 
-void bands(QPainter& painter, const QRect& area, const std::function<void()>& draw)
+// A band's rows on a denser device: as many of the device's rows as given.
+int rowsOnDevice(const QPainter& painter, int rows)
 {
-    for (int row = area.top(); row <= area.bottom(); row += kRows)
-        clipped(painter, QRect(area.left(), row, area.width(), std::min(kRows, area.bottom() + 1 - row)), draw);
+    return std::max(1, int(rows / std::max(qreal(1), std::abs(painter.deviceTransform().m22()))));
+}
+
+void bands(QPainter& painter, const QRect& area, const std::function<void()>& draw, int rows = kRows)
+{
+    rows = rowsOnDevice(painter, rows);
+    for (int row = area.top(); row <= area.bottom(); row += rows)
+        clipped(painter, QRect(area.left(), row, area.width(), std::min(rows, area.bottom() + 1 - row)), draw);
 }
 
 }  // namespace
 
-void draw(QPainter& painter, const QRect& area, const std::function<void()>& draw)
+void draw(QPainter& painter, const QRect& area, const std::function<void()>& draw, int rows)
 {
     if (!onWholePixels(painter)) {
         draw();
         return;
     }
-    bands(painter, area, draw);
+    bands(painter, area, draw, rows);
+}
+
+void drawOpaque(QPainter& painter, const QRect& area, const std::function<void(QPainter& band)>& draw)
+{
+    // The band's image stands for the device only at the device's own
+    // density: a style reads the density of the device it draws on.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 0;
+    const QTransform transform = painter.deviceTransform();
+    if (!onWholePixels(painter) || transform.m11() != ratio || transform.m22() != ratio) {
+        draw(painter);
+        return;
+    }
+    const int rows = rowsOnDevice(painter, kImageRows);
+    for (int row = area.top(); row <= area.bottom(); row += rows) {
+        const QRect band(area.left(), row, area.width(), std::min(rows, area.bottom() + 1 - row));
+        // Whatever the drawing leaves uncovered stays transparent and shows
+        // what was under it.
+        QImage image(band.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter onBand(&image);
+            onBand.translate(-band.topLeft());
+            draw(onBand);
+        }
+        painter.drawImage(band.topLeft(), image);
+    }
 }
 
 void drawRounded(QPainter& painter, const QRect& area, int corner, const std::function<void(bool corner)>& draw)
@@ -66,6 +105,16 @@ void drawRounded(QPainter& painter, const QRect& area, int corner, const std::fu
     bands(painter, QRect(area.left(), area.top() + upper, area.width(), area.height() - upper - lower),
           [&] { draw(false); });
     corners(area.bottom() + 1 - lower, lower);
+}
+
+WholeForTesting::WholeForTesting()
+{
+    ++wholeForTesting;
+}
+
+WholeForTesting::~WholeForTesting()
+{
+    --wholeForTesting;
 }
 
 }  // namespace ZeltoPaintBands

@@ -20,10 +20,27 @@ namespace ZeltoPaintBands {
 // run between them.
 constexpr int kRows = 30;
 
-// Calls draw once for each band of area's rows, with the painter clipped to
-// that band within any clip it had; once, unclipped, when the painter's
-// device transform puts the bands' edges between pixels.
-void draw(QPainter& painter, const QRect& area, const std::function<void()>& draw);
+// Rows of a band for a small symbol, whose rows each cross several strokes.
+constexpr int kSymbolRows = 8;
+
+// Calls draw once for each band of area's rows (`rows` of the device's rows
+// a band), with the painter clipped to that band within any clip it had;
+// once, unclipped, when the painter's device transform puts the bands' edges
+// between pixels.
+void draw(QPainter& painter, const QRect& area, const std::function<void()>& draw, int rows = kRows);
+
+// Rows of a band on an image of its own (drawOpaque): a drawing there is
+// mostly one span a row (a fill, a line, a picture).
+constexpr int kImageRows = 90;
+
+// For a drawing someone else makes (a style's), which may set clips of its
+// own or draw lines past a clip's edge, and which covers `area` with opaque
+// pixels: calls draw once for each band of area's rows with a painter on an
+// image of that band alone, at the device's density, then copies the band
+// into place. Every pixel of the area is the drawing's own, as drawn whole.
+// Once, on `painter`, when its device transform puts the bands' edges
+// between pixels or scales other than by the device's density.
+void drawOpaque(QPainter& painter, const QRect& area, const std::function<void(QPainter& band)>& draw);
 
 // The same for a shape with rounded corners filling area: its `corner` rows
 // at the top and at the bottom, where a row gives a span for each pixel the
@@ -32,5 +49,15 @@ void draw(QPainter& painter, const QRect& area, const std::function<void()>& dra
 // are straight, in bands (draw(false)). Under a device transform that puts
 // the bands' edges between pixels, draw(true) once, unclipped.
 void drawRounded(QPainter& painter, const QRect& area, int corner, const std::function<void(bool corner)>& draw);
+
+// While one lives on a thread, every drawing above on that thread is made
+// whole, as under a fractional scale: what a test compares the bands with.
+class WholeForTesting {
+public:
+    WholeForTesting();
+    ~WholeForTesting();
+    WholeForTesting(const WholeForTesting&) = delete;
+    WholeForTesting& operator=(const WholeForTesting&) = delete;
+};
 
 }  // namespace ZeltoPaintBands

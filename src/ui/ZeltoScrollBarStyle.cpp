@@ -10,6 +10,7 @@
 #include <QStyleOptionSlider>
 
 #include "ui/ZeltoPackedPng.h"
+#include "ui/ZeltoPaintBands.h"
 
 namespace {
 
@@ -42,7 +43,15 @@ void ZeltoScrollBarStyle::drawComplexControl(ComplexControl control, const QStyl
     }
     QStyleOptionSlider track(*bar);
     track.subControls &= ~SC_ScrollBarSlider;
-    QProxyStyle::drawComplexControl(control, &track, painter, widget);
+    // Fusion's track and its edges are as tall as the bar, and Qt hands
+    // each such fill to its fill threads and waits: drawn in bands instead.
+    // Its track is opaque, and its edges do not keep to a clip's rows.
+    if (baseStyle()->name() == QLatin1String("fusion"))
+        ZeltoPaintBands::drawOpaque(*painter, bar->rect, [&](QPainter& band) {
+            QProxyStyle::drawComplexControl(control, &track, &band, widget);
+        });
+    else
+        QProxyStyle::drawComplexControl(control, &track, painter, widget);
 
     const QRect slider = subControlRect(control, bar, SC_ScrollBarSlider, widget);
     if (slider.isEmpty())
@@ -65,7 +74,7 @@ void ZeltoScrollBarStyle::drawComplexControl(ComplexControl control, const QStyl
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(colour);
-    painter->drawRoundedRect(pill, radius, radius);
+    ZeltoPaintBands::draw(*painter, pill.toAlignedRect(), [&] { painter->drawRoundedRect(pill, radius, radius); });
     painter->restore();
 }
 

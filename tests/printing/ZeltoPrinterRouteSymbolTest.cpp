@@ -1,6 +1,9 @@
 #include "PrintingTestSupport.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoPrinterRouteSymbol.h"
+#include "printing/ZeltoPrintingWidgets.h"
+#include "support/BusyFillThreads.h"
+#include "ui/ZeltoPaintBands.h"
 
 TEST(ZeltoPrinterRouteSymbol, NamesEachRouteAndFollowsEverySave)
 {
@@ -33,5 +36,26 @@ TEST(ZeltoPrinterRouteSymbol, NamesEachRouteAndFollowsEverySave)
         printer.save(configuration);
         EXPECT_EQ(symbol.toolTip(), QString::fromUtf8(c.label));
         EXPECT_EQ(symbol.accessibleName(), QString::fromUtf8(c.label));
+    }
+}
+
+// The register's toolbar makes the symbol as it is built: a few rows at a
+// time, so that no fill waits for Qt's fill threads, with the pixels of the
+// symbol drawn whole.
+TEST(ZeltoPrinterRouteSymbol, ThePrinterIsDrawnWithoutQtsFillThreadsWithThePixelsOfItsDrawingWhole)
+{
+    // The toolbar draws it in the placeholder colour, which is see-through.
+    const QColor ink(60, 60, 67, 150);
+    QIcon whole;
+    {
+        const ZeltoPaintBands::WholeForTesting drawnWhole;
+        whole = ZeltoPrintingWidgets::printerIcon(ink);
+    }
+    BusyFillThreads pool;
+    const QIcon banded = ZeltoPrintingWidgets::printerIcon(ink);
+    EXPECT_TRUE(pool.released());
+    for (const int side : {16, 32}) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(banded.pixmap(side, side).toImage(), whole.pixmap(side, side).toImage());
     }
 }

@@ -1,18 +1,24 @@
-#include <atomic>
+#include <functional>
 
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRadialGradient>
-#include <QSemaphore>
-#include <QThreadPool>
+#include <QScrollBar>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
+#include "support/BusyFillThreads.h"
 #include "ui/ZeltoAppearance.h"
+#include "ui/ZeltoCatalogAddButton.h"
+#include "ui/ZeltoCatalogItem.h"
 #include "ui/ZeltoPaintBands.h"
+#include "ui/ZeltoRegisterShiftBadge.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoRegisterSurface.h"
+#include "ui/ZeltoScrollBarStyle.h"
 #include "ui/ZeltoStartupView.h"
 
 namespace {
@@ -85,47 +91,6 @@ QImage drawnWhole(const ZeltoRegisterSurface& surface, bool throughCopy, qreal r
     painter.drawPath(border);
     return image;
 }
-
-// Every thread of Qt's shared pool kept busy until released, or until a
-// long wait is over: a fill handed to the pool meanwhile waits for that.
-class BusyPool {
-public:
-    BusyPool()
-    {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        m_threads = pool->maxThreadCount();
-        for (int thread = 0; thread < m_threads; ++thread)
-            pool->start([this] {
-                m_started.release();
-                if (!m_release.tryAcquire(1, 20000))
-                    m_waitedOut = true;
-            });
-        m_started.acquire(m_threads);
-    }
-    ~BusyPool() { release(); }
-
-    // Whether a task waited until its wait was over: something else was
-    // queued on the pool behind it.
-    bool released()
-    {
-        release();
-        return !m_waitedOut;
-    }
-
-private:
-    void release()
-    {
-        if (m_threads == 0)
-            return;
-        m_release.release(std::exchange(m_threads, 0));
-        QThreadPool::globalInstance()->waitForDone();
-    }
-
-    int m_threads = 0;
-    QSemaphore m_started;
-    QSemaphore m_release;
-    std::atomic<bool> m_waitedOut = false;
-};
 
 }  // namespace
 
@@ -217,10 +182,122 @@ TEST(ZeltoPaintBands, TheSurfacesAndTheStartupCardArePaintedWithoutWaitingForQts
     // the pool is busy.
     card.grab();
 
-    BusyPool pool;
+    BusyFillThreads pool;
     catalog.render(&image);
     glass.render(&image);
     glass.render(&image, QPoint(10, 200), QRegion(10, 200, 150, 300));
     card.render(&image);
+    EXPECT_TRUE(pool.released());
+}
+
+namespace {
+
+// A scroll bar of the program's style over Fusion, two thirds in view, at
+// its start or its end.
+QImage scrollBarPicture(Qt::Orientation orientation, QSize size, ZeltoAppearance appearance, bool atEnd, qreal ratio)
+{
+    ZeltoScrollBarStyle style(QStyleFactory::create(QStringLiteral("fusion")));
+    QScrollBar bar(orientation);
+    bar.setStyle(&style);
+    bar.setPalette(ZeltoAppearances::palette(appearance));
+    bar.resize(size);
+    bar.setRange(0, 200);
+    bar.setPageStep(400);
+    bar.setValue(atEnd ? 200 : 0);
+    QImage image = transparentImage(size, ratio);
+    bar.render(&image);
+    return image;
+}
+
+QImage addButtonPicture(bool circular, bool canAdd, ZeltoAppearance appearance)
+{
+    ZeltoCatalogAddButton button({});
+    button.setPalette(ZeltoAppearances::palette(appearance));
+    ZeltoCatalogItem item;
+    item.name = QStringLiteral("Café americano");
+    button.setItem(item, canAdd);
+    button.setLook(QStringLiteral("zelto-catalog-add-product"), circular);
+    QImage image = transparentImage(button.size());
+    button.render(&image);
+    return image;
+}
+
+QImage shiftBadgePicture(ZeltoRegisterShiftStatus status, ZeltoAppearance appearance)
+{
+    QWidget window;
+    window.setPalette(ZeltoAppearances::palette(appearance));
+    auto* badge = new ZeltoRegisterShiftBadge(&window);
+    badge->setStatus(status);
+    badge->resize(badge->sizeHint());
+    QImage image = transparentImage(badge->size());
+    badge->render(&image);
+    return image;
+}
+
+}  // namespace
+
+// The shapes that would wait for Qt's fill threads drawn whole (a scroll
+// bar's track, its edges and its thumb, a card's add button, the shift
+// badge's capsule and symbol) are drawn in bands with the same pixels.
+TEST(ZeltoPaintBands, TheScrollBarsTheAddButtonsAndTheShiftBadgeGiveThePixelsOfTheirDrawingWhole)
+{
+    using ZeltoAppearance::dark;
+    using ZeltoAppearance::light;
+    struct Case {
+        const char* name;
+        std::function<QImage()> picture;
+    };
+    const Case cases[] = {
+        {"upright bar at its start", [] { return scrollBarPicture(Qt::Vertical, QSize(14, 474), light, false, 1); }},
+        {"upright bar at its end, dark", [] { return scrollBarPicture(Qt::Vertical, QSize(14, 331), dark, true, 1); }},
+        {"upright bar drawn at twice its density", [] { return scrollBarPicture(Qt::Vertical, QSize(14, 301), light, false, 2); }},
+        {"upright bar, a fractional density",
+         [] { return scrollBarPicture(Qt::Vertical, QSize(14, 301), light, true, 1.25); }},
+        {"lying bar", [] { return scrollBarPicture(Qt::Horizontal, QSize(420, 14), light, true, 1); }},
+        {"round add button", [] { return addButtonPicture(true, true, light); }},
+        {"square add button, dark", [] { return addButtonPicture(false, true, dark); }},
+        {"add button that cannot add", [] { return addButtonPicture(true, false, light); }},
+        {"shift open", [] { return shiftBadgePicture(ZeltoRegisterShiftStatus::open, light); }},
+        {"shift closed, dark", [] { return shiftBadgePicture(ZeltoRegisterShiftStatus::closed, dark); }},
+        {"shift unconfirmed", [] { return shiftBadgePicture(ZeltoRegisterShiftStatus::unavailable, light); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Drawings kept by their look would be taken from the first run.
+        QPixmapCache::clear();
+        const QImage banded = c.picture();
+        QImage whole;
+        {
+            const ZeltoPaintBands::WholeForTesting drawnWhole;
+            QPixmapCache::clear();
+            whole = c.picture();
+        }
+        ASSERT_FALSE(banded.isNull());
+        EXPECT_EQ(banded, whole);
+    }
+}
+
+TEST(ZeltoPaintBands, TheScrollBarTheAddButtonAndTheShiftBadgeArePaintedWithoutWaitingForQtsFillThreads)
+{
+    ZeltoScrollBarStyle style(QStyleFactory::create(QStringLiteral("fusion")));
+    QScrollBar bar(Qt::Vertical);
+    bar.setStyle(&style);
+    bar.resize(14, 474);
+    bar.setRange(0, 200);
+    bar.setPageStep(400);
+    ZeltoCatalogAddButton button({});
+    button.setItem(ZeltoCatalogItem(), true);
+    QPixmapCache::clear();
+    QImage image = transparentImage(QSize(300, 474));
+
+    BusyFillThreads pool;
+    bar.render(&image);
+    button.render(&image);
+    // Its symbol is drawn as its status is set.
+    ZeltoRegisterShiftBadge badge;
+    badge.setStatus(ZeltoRegisterShiftStatus::open);
+    badge.resize(badge.sizeHint());
+    badge.render(&image);
+    badge.setStatus(ZeltoRegisterShiftStatus::closed);
     EXPECT_TRUE(pool.released());
 }
