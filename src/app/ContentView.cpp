@@ -1,5 +1,6 @@
 #include "app/ContentView.h"
 
+#include <chrono>
 #include <exception>
 
 #include <QDir>
@@ -215,6 +216,16 @@ bool ContentView::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_awaitedWindow && event->type() == QEvent::Expose && m_awaitedWindow->isExposed()) {
         m_awaitedWindow->removeEventFilter(this);
         m_awaitedWindow = nullptr;
+        // A demonstration that opened on its worker while the card was made
+        // takes the card's place before this frame: drawing the card would
+        // only hold back the register. Laid out now, as the frame follows
+        // before any posted layout request.
+        if (m_awaitedGeneration == m_taskGeneration && !m_register && !m_startupError &&
+            zeltoDemoRegisterPrepared(std::nullopt, std::chrono::milliseconds(0))) {
+            openRegister();
+            layout()->activate();
+            return QWidget::eventFilter(watched, event);
+        }
         // Queued: the expose draws the frame before the opening runs.
         QMetaObject::invokeMethod(
             this, [this, generation = m_awaitedGeneration] { openIfCurrent(generation); }, Qt::QueuedConnection);

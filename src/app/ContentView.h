@@ -55,7 +55,8 @@ private:
     QWidget* makeScreen(Screen screen);
     void restartStartupTaskIfKeyChanged();
     // Opens the demonstration once the window shows its first frame (at once
-    // when it is not on screen or has drawn already).
+    // when it is not on screen or has drawn already), or just before that
+    // frame when the demonstration prepared from the start has opened.
     void openAfterFirstFrame(uint64_t generation);
     void openIfCurrent(uint64_t generation);
     void openRegister();

@@ -56,6 +56,13 @@ void zeltoPrepareDemoRegister(const std::optional<QString>& databasePath)
                           }));
 }
 
+bool zeltoDemoRegisterPrepared(const std::optional<QString>& databasePath, std::chrono::milliseconds wait)
+{
+    const std::optional<Preparation>& prepared = preparation();
+    return prepared && prepared->databasePath == databasePath &&
+           prepared->opened.wait_for(wait) == std::future_status::ready;
+}
+
 ZeltoOpenedRegister zeltoOpenDemoRegister(const std::optional<QString>& databasePath)
 {
     // Never beside the preparation: the opening takes the register it

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,3 +33,7 @@ ZeltoOpenedRegister zeltoOpenDemoRegister(const std::optional<QString>& database
 // business: the sample is still stored only by the first change. The next
 // opening waits for it; a call while one is under way does nothing.
 void zeltoPrepareDemoRegister(const std::optional<QString>& databasePath);
+
+// Whether a preparation on `databasePath` has ended, waiting for it at most
+// `wait`: an opening then takes its register (or meets its failure) at once.
+bool zeltoDemoRegisterPrepared(const std::optional<QString>& databasePath, std::chrono::milliseconds wait);

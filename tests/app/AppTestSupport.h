@@ -4,9 +4,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -47,6 +49,29 @@ struct RecordingOpener {
             return std::make_shared<ZeltoDemoRegister>(ZeltoDemoRepository(file, false));
         };
     }
+};
+
+// Counts the paint events of a widget and of the widgets inside it in its
+// window, while the widget lives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const QWidget& root) : m_root(const_cast<QWidget*>(&root)) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && m_root) {
+            const auto* widget = static_cast<const QWidget*>(watched);
+            if (widget == m_root || m_root->isAncestorOf(widget))
+                ++paints;
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_root;
 };
 
 template <class T = QWidget>

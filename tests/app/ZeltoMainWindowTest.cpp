@@ -87,30 +87,6 @@ TEST(ZeltoMainWindow, OpensWhereItLastClosedElseWithinTheScreen)
     }
 }
 
-namespace {
-
-// Counts the paint events of one window's widgets.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(const QWidget& window) : m_window(window) { qApp->installEventFilter(this); }
-    ~PaintCounter() override { qApp->removeEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()
-            && static_cast<QWidget*>(watched)->window() == &m_window)
-            ++paints;
-        return false;
-    }
-
-private:
-    const QWidget& m_window;
-};
-
-}  // namespace
-
 // Opening reads the whole business and holds the thread: the window shows
 // its start-up card first.
 TEST(ZeltoMainWindow, DrawsItsFirstFrameBeforeTheDemonstrationOpens)

@@ -17,6 +17,7 @@
 #include "domain/ZeltoDescribedError.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "platform/ZeltoSettings.h"
+#include "ui/ZeltoStartupView.h"
 
 // The program as it starts on a computer that never ran it: the test's own
 // data folder stands in for the user's.
@@ -135,4 +136,49 @@ TEST(ZeltoRegisterOpener, APreparationThatFailsLeavesTheOpeningItsOwnMessage)
     EXPECT_EQ(shownFailure(), alone);
     EXPECT_NE(alone, QStringLiteral("opened"));
     EXPECT_FALSE(QFileInfo(file).exists());
+}
+
+// A start whose demonstration has opened on its worker by the window's first
+// frame draws the register in that frame: the start-up card, made while the
+// business was read, is never drawn only to be replaced.
+TEST(ZeltoRegisterOpener, AWindowWhosePreparationEndedDrawsTheRegisterFirst)
+{
+    zeltoPrepareDemoRegister(std::nullopt);
+    ASSERT_TRUE(zeltoDemoRegisterPrepared(std::nullopt, std::chrono::minutes(1)));
+
+    ZeltoMemorySettingsStore defaults;
+    Quembino_ZeltoApp app(defaults, {QStringLiteral("quembino-zelto")}, zeltoOpenDemoRegister);
+    ZeltoMainWindow& main = app.mainWindow();
+    auto* card = main.findChild<ZeltoStartupView*>();
+    ASSERT_NE(card, nullptr);
+    const PaintCounter cardPaints(*card);
+
+    main.show();
+    drainEvents();
+    EXPECT_EQ(cardPaints.paints, 0);
+    EXPECT_EQ(main.content().screen(), ContentView::Screen::registerWindow);
+    auto* window = main.findChild<ZeltoWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->geometry(), main.content().rect()) << "laid out before its first frame";
+    EXPECT_EQ(window->store().thread(), QThread::currentThread());
+    EXPECT_EQ(window->store().repository().url(),
+              QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                  .filePath(QStringLiteral("Quembino Zelto/Demo/register.sqlite3")));
+    main.close();
+}
+
+// Only a preparation of the file asked about, and only until it is taken.
+TEST(ZeltoRegisterOpener, APreparationIsReportedForItsOwnFileOnly)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Preparada/demo.sqlite3"));
+    EXPECT_FALSE(zeltoDemoRegisterPrepared(file, std::chrono::milliseconds(0))) << "nothing prepared";
+    zeltoPrepareDemoRegister(file);
+    EXPECT_FALSE(zeltoDemoRegisterPrepared(std::nullopt, std::chrono::minutes(1))) << "another file";
+    EXPECT_FALSE(zeltoDemoRegisterPrepared(folder.filePath(QStringLiteral("Otra/demo.sqlite3")),
+                                           std::chrono::minutes(1)));
+    EXPECT_TRUE(zeltoDemoRegisterPrepared(file, std::chrono::minutes(1)));
+    EXPECT_NE(zeltoOpenDemoRegister(file), nullptr);
+    EXPECT_FALSE(zeltoDemoRegisterPrepared(file, std::chrono::milliseconds(0))) << "taken";
 }

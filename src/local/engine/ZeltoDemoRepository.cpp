@@ -359,7 +359,20 @@ ZeltoSqlite ZeltoDemoRepository::open() const
         throw ZeltoError::storage(QStringLiteral("No se pudo abrir la base de datos de demostración."));
     }
     try {
-        db->exec(kSchema);
+        // Both tables in one commit: a first start syncs the new file once,
+        // not once per table. A deferred transaction, as each statement
+        // alone was: a file that has its tables is only read.
+        db->exec("BEGIN");
+        try {
+            db->exec(kSchema);
+            db->exec("COMMIT");
+        } catch (const ZeltoSqliteError&) {
+            try {
+                db->exec("ROLLBACK");
+            } catch (const ZeltoSqliteError&) {
+            }
+            throw;
+        }
     } catch (const ZeltoSqliteError& error) {
         throw storageFailure(error.what());
     }
