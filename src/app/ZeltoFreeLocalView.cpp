@@ -512,7 +512,6 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
     auto* watcher = new QFutureWatcher<Inspection>(this);
     connect(watcher, &QFutureWatcher<Inspection>::finished, this, [this, watcher, readAt] {
         watcher->deleteLater();
-        m_inspecting = false;
         inspected(watcher->result(), readAt);
     });
     watcher->setFuture(QtConcurrent::run([path, stored = repository()] {
@@ -567,31 +566,33 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
 void ZeltoFreeLocalView::inspected(Inspection inspection, const QDateTime& readAt)
 {
     if (inspection.failure) {
+        m_inspecting = false;
         setFailure(describe(inspection.failure));
         return;
     }
     m_restore = RestoreDraft{std::move(inspection), readAt};
-    presentConfirmation();
+    presentConfirmation(this);
 }
 
-void ZeltoFreeLocalView::presentConfirmation()
+QCoro::Task<> ZeltoFreeLocalView::presentConfirmation(QPointer<ZeltoFreeLocalView> self)
 {
-    if (m_confirmation)
-        m_confirmation->deleteLater();
-    const Inspection& inspection = m_restore->inspection;
+    if (self->m_confirmation)
+        self->m_confirmation->deleteLater();
+    const Inspection& inspection = self->m_restore->inspection;
     ZeltoFreeRestoreWording::Confirmation wording;
     wording.summary = inspection.summary;
     wording.departures = inspection.departures;
     wording.replacesBusiness = inspection.current.revision > 0;
-    wording.copyMadeAt = ZeltoDate::fromDateTime(m_restore->readAt);
+    wording.copyMadeAt = ZeltoDate::fromDateTime(self->m_restore->readAt);
     wording.folioFloor = inspection.folioFloor;
     wording.fileReceiptName = inspection.receiptName;
     if (const std::optional<ZeltoFreeLocalProfile> profile =
-            ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting()))
+            ZeltoFreeLocalProfile::load(self->m_app.defaults(), self->m_app.isUITesting()))
         wording.businessName = profile->businessName;
     const QString text = ZeltoFreeRestoreWording::confirmationText(wording);
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Restaurar este respaldo?"),
-                                QStringLiteral("¿Restaurar este respaldo?"), QMessageBox::NoButton, this);
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Restaurar este respaldo?"),
+                                                QStringLiteral("¿Restaurar este respaldo?"), QMessageBox::NoButton,
+                                                self);
     box->setObjectName(QStringLiteral("zelto-free-restore-confirmation"));
     box->setInformativeText(text);
     QPushButton* restore = box->addButton(QStringLiteral("Restaurar negocio local"), QMessageBox::DestructiveRole);
@@ -600,13 +601,28 @@ void ZeltoFreeLocalView::presentConfirmation()
     cancel->setObjectName(QStringLiteral("zelto-free-restore-cancel"));
     box->setDefaultButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this, [this, restore](QAbstractButton* clicked) {
+    connect(box, &QMessageBox::buttonClicked, self, [self = self.data(), restore](QAbstractButton* clicked) {
         if (clicked == restore)
-            restoreBackup();
+            self->restoreBackup();
     });
     // Dismissed in any way, the pending restore is dropped.
-    connect(box, &QMessageBox::finished, this, [this] { m_restore.reset(); });
-    m_confirmation = box;
+    connect(box, &QMessageBox::finished, self, [self = self.data()] { self->m_restore.reset(); });
+    // Made, laid out, and opened with its first paint, each in a turn of the
+    // event loop of its own: in one turn they kept the window from drawing
+    // for 5-10 ms. Opening lays its text out again, faster once its window
+    // and its sizes are made.
+    co_await ZeltoClock::system().sleep(std::chrono::milliseconds(0));
+    if (box) {
+        box->winId();
+        box->adjustSize();
+        co_await ZeltoClock::system().sleep(std::chrono::milliseconds(0));
+    }
+    if (!self)
+        co_return;
+    self->m_inspecting = false;
+    if (!box)
+        co_return;
+    self->m_confirmation = box;
     box->open();
 }
 

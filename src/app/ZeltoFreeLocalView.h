@@ -149,7 +149,9 @@ private:
     void reportInterruptedRestore();
     void refreshCopies();
     void followSettingsRequest();
-    void presentConfirmation();
+    // Asks to confirm the pending restore; the reading counts as going on
+    // until the confirmation is up.
+    static QCoro::Task<> presentConfirmation(QPointer<ZeltoFreeLocalView> self);
     QWidget* makePanel();
     void refresh();
     void setFailure(const QString& text);
@@ -171,7 +173,7 @@ private:
     std::optional<QString> m_failure;
     std::optional<QString> m_message;
     std::optional<RestoreDraft> m_restore;
-    // A chosen file is being read on the worker.
+    // A chosen file is being read on the worker, or its confirmation made.
     bool m_inspecting = false;
     bool m_restoring = false;
     // A close or a quit asked for while a restore ran, done once it ends.
