@@ -32,8 +32,9 @@
 // them as well as the work. To tell the two apart, run it under
 // `perf record -k CLOCK_MONOTONIC` with ZELTO_RESTORE_MARKS naming a file:
 // each restore's and each baseline's span is written there (steady clock,
-// seconds), and bench/app/main-thread-runs.py reads the main thread's samples
-// within them, which the host's turns leave without samples.
+// seconds), then where its longest gap fell (`gap`, `idle-gap`), and
+// bench/app/main-thread-runs.py reads the main thread's samples within them,
+// which the host's turns leave without samples.
 
 #include <malloc.h>
 
@@ -135,13 +136,21 @@ public:
         return {std::chrono::duration<double, std::milli>(m_longest).count(),
                 std::chrono::duration<double, std::milli>(m_busiest).count()};
     }
+    // Where the longest gap fell, for a profile's timeline.
+    std::pair<Clock::time_point, Clock::time_point> longestGap() const
+    {
+        return {m_longestEnd - m_longest, m_longestEnd};
+    }
 
 private:
     void tick()
     {
         const Clock::time_point now = Clock::now();
         const std::chrono::nanoseconds cpu = threadCpu();
-        m_longest = std::max(m_longest, now - m_last);
+        if (now - m_last > m_longest) {
+            m_longest = now - m_last;
+            m_longestEnd = now;
+        }
         m_busiest = std::max(m_busiest, cpu - m_lastCpu);
         m_last = now;
         m_lastCpu = cpu;
@@ -149,6 +158,7 @@ private:
 
     QTimer m_timer;
     Clock::time_point m_last;
+    Clock::time_point m_longestEnd;
     std::chrono::nanoseconds m_lastCpu{};
     Clock::duration m_longest{};
     std::chrono::nanoseconds m_busiest{};
@@ -256,6 +266,7 @@ std::variant<ChainFigures, std::string> runChain(const QString& dataHome, const 
     const auto [longest, busiest] = watch.stop();
     const int64_t peakKb = statusKilobytes("VmHWM:");
     marks.span("restore", start, Clock::now());
+    marks.span("gap", watch.longestGap().first, watch.longestGap().second);
     if (view.failure() || !view.openRegister() || view.openRegister().get() == before)
         return view.failure() ? view.failure()->toStdString() : std::string("the business was not opened again");
 
@@ -276,6 +287,7 @@ std::variant<ChainFigures, std::string> runChain(const QString& dataHome, const 
     turnFor(std::chrono::duration_cast<std::chrono::milliseconds>(took) + std::chrono::milliseconds(200));
     const auto [idleLongest, idleBusiest] = watch.stop();
     marks.span("idle", idleStart, Clock::now());
+    marks.span("idle-gap", watch.longestGap().first, watch.longestGap().second);
     figures.idleStallMs = idleLongest;
     figures.idleBusyMs = idleBusiest;
     return figures;

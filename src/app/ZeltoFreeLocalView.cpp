@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include <QDir>
@@ -454,10 +455,28 @@ void ZeltoFreeLocalView::openLocalBusiness()
             throw ZeltoError::invalid(QStringLiteral("Escribe el nombre del negocio, de 1 a 80 caracteres."));
         const ZeltoDemoRepository opened = repository();
         const QString folder = QFileInfo(opened.url()).absolutePath();
-        m_register = std::make_shared<ZeltoDemoRegister>(
-            opened, profile->businessName,
-            profile->ownerName.isEmpty() ? std::nullopt : std::optional<QString>(profile->ownerName),
-            [folder] { return ZeltoFreeInstallation::identifier(folder); }, m_clock);
+        // Read on a thread of its own, waited for here: the business's
+        // memory then lies in that thread's heap rather than the one the
+        // window allocates from. A restore frees it and hands it back to the
+        // system, which holds the heap it lies in for tens of milliseconds
+        // on a large business; in the window's heap, the window would stop
+        // for as long.
+        QThread* const mainThread = QThread::currentThread();
+        std::exception_ptr failure;
+        std::thread reader([&] {
+            try {
+                m_register = std::make_shared<ZeltoDemoRegister>(
+                    opened, profile->businessName,
+                    profile->ownerName.isEmpty() ? std::nullopt : std::optional<QString>(profile->ownerName),
+                    [folder] { return ZeltoFreeInstallation::identifier(folder); }, m_clock);
+                m_register->moveToThread(mainThread);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        reader.join();
+        if (failure)
+            std::rethrow_exception(failure);
     } catch (...) {
         m_register.reset();
         setFailure(describeCurrentError());

@@ -133,6 +133,7 @@ ZeltoDemoRegister::~ZeltoDemoRegister()
 {
     ZeltoDeferredRelease::release(std::move(m_state));
     ZeltoDeferredRelease::release(std::move(m_repository));
+    ZeltoDeferredRelease::release(std::move(m_productPlaces));
 }
 
 ZeltoDemoState ZeltoDemoRegister::opened() const
