@@ -34,6 +34,19 @@ std::pair<uintptr_t, uintptr_t> mainHeap()
     return {};
 }
 
+// The data folder for the test's length, put back however the test ends:
+// a suite run in one process goes on with the next test.
+class DataHome {
+public:
+    explicit DataHome(const QString& path) { qputenv("XDG_DATA_HOME", path.toUtf8()); }
+    ~DataHome() { qputenv("XDG_DATA_HOME", m_before); }
+    DataHome(const DataHome&) = delete;
+    DataHome& operator=(const DataHome&) = delete;
+
+private:
+    QByteArray m_before = qgetenv("XDG_DATA_HOME");
+};
+
 bool inMainHeap(const QString& text)
 {
     const auto [from, to] = mainHeap();
@@ -50,8 +63,7 @@ bool inMainHeap(const QString& text)
 TEST(ZeltoFreeLocalViewHeap, TheBusinessReadAtAStartLiesOutsideTheWindowsHeap)
 {
     QTemporaryDir data;
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const DataHome home(data.path());
     ZeltoMemorySettingsStore defaults;
     ZeltoFreeLocalProfile{QStringLiteral("Papelería Robles"), QString()}.save(defaults, false);
     RecordingOpener opener;
@@ -80,5 +92,4 @@ TEST(ZeltoFreeLocalViewHeap, TheBusinessReadAtAStartLiesOutsideTheWindowsHeap)
     const QString madeHere = sold + QStringLiteral(" (copia)");
     EXPECT_TRUE(inMainHeap(madeHere));
     EXPECT_FALSE(inMainHeap(sold));
-    qputenv("XDG_DATA_HOME", oldData);
 }
