@@ -145,6 +145,23 @@ QString uiTestingDatabase()
     return folder + QStringLiteral("/Gratis Local/register.sqlite3");
 }
 
+// The free local register of `profile`'s business stored through
+// `repository`: opened on `stored` when its caller has just stored it,
+// otherwise read from the file. Throws as the register does.
+std::shared_ptr<ZeltoDemoRegister> openLocalRegister(const ZeltoDemoRepository& repository,
+                                                     std::optional<ZeltoDemoState> stored,
+                                                     const ZeltoFreeLocalProfile& profile, const ZeltoClock& clock)
+{
+    const QString folder = QFileInfo(repository.url()).absolutePath();
+    const auto installation = [folder] { return ZeltoFreeInstallation::identifier(folder); };
+    const std::optional<QString> owner =
+        profile.ownerName.isEmpty() ? std::nullopt : std::optional<QString>(profile.ownerName);
+    if (stored)
+        return std::make_shared<ZeltoDemoRegister>(repository, std::move(*stored), profile.businessName, owner,
+                                                   installation, clock);
+    return std::make_shared<ZeltoDemoRegister>(repository, profile.businessName, owner, installation, clock);
+}
+
 }  // namespace
 
 ZeltoFreeLocalView::ZeltoFreeLocalView(Quembino_ZeltoApp& app, Action onDemo, Action onConnected,
@@ -454,7 +471,6 @@ void ZeltoFreeLocalView::openLocalBusiness()
         if (!profile)
             throw ZeltoError::invalid(QStringLiteral("Escribe el nombre del negocio, de 1 a 80 caracteres."));
         const ZeltoDemoRepository opened = repository();
-        const QString folder = QFileInfo(opened.url()).absolutePath();
         // Read on a thread of its own, waited for here: the business's
         // memory then lies in that thread's heap rather than the one the
         // window allocates from. A restore frees it and hands it back to the
@@ -465,10 +481,7 @@ void ZeltoFreeLocalView::openLocalBusiness()
         std::exception_ptr failure;
         std::thread reader([&] {
             try {
-                m_register = std::make_shared<ZeltoDemoRegister>(
-                    opened, profile->businessName,
-                    profile->ownerName.isEmpty() ? std::nullopt : std::optional<QString>(profile->ownerName),
-                    [folder] { return ZeltoFreeInstallation::identifier(folder); }, m_clock);
+                m_register = openLocalRegister(opened, std::nullopt, *profile, m_clock);
                 m_register->moveToThread(mainThread);
             } catch (...) {
                 failure = std::current_exception();
@@ -697,7 +710,7 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
             self->m_progressBar->setValue(value);
     };
     auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
-    watcher.setFuture(QtConcurrent::run([target, folder, authorize, profile, started, registerClock, mainThread,
+    watcher.setFuture(QtConcurrent::run([target, authorize, profile, started, registerClock, mainThread,
                                          relay = &watcher, show = &show,
                                          draft = std::move(draft)](QPromise<Restored>& promise) mutable {
         int shown = 0;
@@ -738,14 +751,7 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
         // business as it was, and it is opened as it is.
         if (profile) {
             try {
-                const auto installation = [folder] { return ZeltoFreeInstallation::identifier(folder); };
-                const std::optional<QString> owner =
-                    profile->ownerName.isEmpty() ? std::nullopt : std::optional<QString>(profile->ownerName);
-                auto opened = stored ? std::make_shared<ZeltoDemoRegister>(target, *std::exchange(stored, std::nullopt),
-                                                                           profile->businessName, owner, installation,
-                                                                           *registerClock)
-                                     : std::make_shared<ZeltoDemoRegister>(target, profile->businessName, owner,
-                                                                           installation, *registerClock);
+                auto opened = openLocalRegister(target, std::exchange(stored, std::nullopt), *profile, *registerClock);
                 opened->moveToThread(mainThread);
                 outcome.opened = std::move(opened);
             } catch (...) {
