@@ -76,8 +76,22 @@ ZeltoDate ZeltoDate::fromDateTime(const QDateTime& dateTime)
 
 QDateTime ZeltoDate::toDateTime() const
 {
+    // Well inside what an int64_t holds, reference point added: nothing
+    // past it is converted.
+    constexpr double kFarthestMilliseconds = 9.0e18;
     const double milliseconds = std::round(secondsSinceReference * 1000.0);
+    if (!(std::abs(milliseconds) <= kFarthestMilliseconds))
+        return QDateTime();
     return QDateTime::fromMSecsSinceEpoch(int64_t(milliseconds) + kReferenceUnixSeconds * 1000, QTimeZone::utc());
+}
+
+bool ZeltoDate::isCalendarDate() const
+{
+    // 0001-01-01T00:00:00Z and 10000-01-01T00:00:00Z in Unix seconds.
+    constexpr double kFirstUnixSeconds = -62'135'596'800.0;
+    constexpr double kPastLastUnixSeconds = 253'402'300'800.0;
+    const double unixSeconds = secondsSinceReference + double(kReferenceUnixSeconds);
+    return unixSeconds >= kFirstUnixSeconds && unixSeconds < kPastLastUnixSeconds;
 }
 
 namespace ZeltoTimeZone {

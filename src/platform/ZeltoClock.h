@@ -31,8 +31,13 @@ struct ZeltoDate {
 
     static ZeltoDate fromDateTime(const QDateTime& dateTime);
     static ZeltoDate now(const ZeltoClock& clock) { return fromDateTime(clock.now()); }
-    // Rounded to the millisecond, which is what QDateTime holds.
+    // Rounded to the millisecond, which is what QDateTime holds; an invalid
+    // QDateTime for a number no count of milliseconds holds (nor NaN).
     QDateTime toDateTime() const;
+    // Whether this is a moment of a calendar year from 1 to 9999: a number
+    // past those (read from a file someone changed, say) is no date anything
+    // of a business was made on.
+    bool isCalendarDate() const;
 
     auto operator<=>(const ZeltoDate&) const = default;
 };

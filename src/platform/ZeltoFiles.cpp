@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <vector>
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,11 +140,31 @@ const char* errnoSymbol(int number)
     }
 }
 
+constexpr QLatin1String kTemporaryMark(".tmp-");
+// The hex digits of a temporary name's random suffix.
+constexpr qsizetype kTemporarySuffix = 16;
+
+QString randomSuffix()
+{
+    return QString::fromStdString(ZeltoCrypto::hex(ZeltoCrypto::randomBytes(kTemporarySuffix / 2)));
+}
+
 // A fresh name in the same folder, so that renaming or linking it into place
 // stays on one file system.
 QString temporaryBeside(const QString& path)
 {
-    return path + QStringLiteral(".tmp-") + QString::fromStdString(ZeltoCrypto::hex(ZeltoCrypto::randomBytes(8)));
+    return path + kTemporaryMark + randomSuffix();
+}
+
+// Whether `name` is a temporary name temporaryBeside() made.
+bool isTemporaryName(const QString& name)
+{
+    const qsizetype mark = name.size() - kTemporarySuffix - kTemporaryMark.size();
+    if (mark < 1 || QStringView(name).sliced(mark, kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    return std::all_of(name.cend() - kTemporarySuffix, name.cend(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+    });
 }
 
 }  // namespace
@@ -334,6 +356,58 @@ void remove(const QString& path)
         throw ZeltoFileError(errno, "unlink", path);
     }
     syncFolderOf(path);
+}
+
+QString setAside(const QString& path, const QString& mark)
+{
+    // A random name is all but never taken; one that is is tried again
+    // rather than replaced.
+    constexpr int kAttempts = 4;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const QString aside = path + mark + randomSuffix().left(8);
+        int renamed = ::renameat2(AT_FDCWD, native(path).constData(), AT_FDCWD, native(aside).constData(),
+                                  RENAME_NOREPLACE);
+        // A file system that cannot promise not to replace: the name is new.
+        if (renamed != 0 && errno == EINVAL && !exists(aside))
+            renamed = ::rename(native(path).constData(), native(aside).constData());
+        if (renamed == 0) {
+            syncFolderOf(path);
+            return aside;
+        }
+        if (errno != EEXIST)
+            throw ZeltoFileError(errno, "rename", path);
+    }
+    throw ZeltoFileError(EEXIST, "rename", path);
+}
+
+void removeUnfinished(const QString& folder, const QStringList& prefixes)
+{
+    DIR* listing = ::opendir(native(folder).constData());
+    if (!listing) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;
+        throw ZeltoFileError(errno, "opendir", folder);
+    }
+    const auto closing = qScopeGuard([listing] { ::closedir(listing); });
+    std::vector<QByteArray> unfinished;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(listing);
+        if (!entry) {
+            if (errno != 0)
+                throw ZeltoFileError(errno, "readdir", folder);
+            break;
+        }
+        const QString name = QFile::decodeName(entry->d_name);
+        if (isTemporaryName(name)
+            && std::any_of(prefixes.begin(), prefixes.end(), [&](const QString& prefix) { return name.startsWith(prefix); }))
+            unfinished.emplace_back(entry->d_name);
+    }
+    for (const QByteArray& name : unfinished)
+        if (::unlinkat(::dirfd(listing), name.constData(), 0) != 0 && errno != ENOENT)
+            throw ZeltoFileError(errno, "unlink", folder + QLatin1Char('/') + QFile::decodeName(name));
+    if (!unfinished.empty())
+        syncFolder(folder);
 }
 
 bool exists(const QString& path)

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 // A failed file operation, carrying errno and its symbolic name ("EACCES").
 class ZeltoFileError : public std::runtime_error {
@@ -79,6 +80,18 @@ std::optional<QByteArray> readPicked(const QString& path, int64_t largest, const
 
 // Removes the file (not a folder); missing is not an error. Syncs the folder.
 void remove(const QString& path);
+
+// Moves whatever is at `path` (a file, a folder, a link itself) to a new
+// name beside it, `path` followed by `mark` and a random suffix, never over
+// anything, and syncs the folder: what the program cannot read is kept for
+// whoever looks into it, out of the program's way. Returns the new path.
+QString setAside(const QString& path, const QString& mark);
+
+// Removes the temporary files that replaceAtomically() and
+// createExclusively() leave in `folder` when the program stops in the middle
+// of a write, for the files whose names start with one of `prefixes`. Only
+// for a folder that no write is under way in, by this program or another.
+void removeUnfinished(const QString& folder, const QStringList& prefixes);
 
 // True when anything exists at path, a link included (lstat).
 bool exists(const QString& path);

@@ -1,3 +1,6 @@
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -25,6 +28,42 @@ TEST(ZeltoDate, CountsSecondsFromTheStartOf2001)
     EXPECT_EQ(ZeltoDate::fromDateTime(utc(2000, 12, 31, 23, 59)).secondsSinceReference, -60.0);
     EXPECT_EQ(ZeltoDate{788918400.25}.toDateTime(), utc(2026, 1, 1, 0, 0, 0, 250));
     EXPECT_EQ(ZeltoDate::fromDateTime(utc(2026, 1, 1, 0, 0, 0, 250)).secondsSinceReference, 788918400.25);
+}
+
+// A date read from a file that someone changed may be any number: only a
+// moment of years 1 to 9999 is a date, and no number is converted past what
+// a count of milliseconds holds.
+TEST(ZeltoDate, ANumberPastTheCalendarIsNoDateAndIsNeverConvertedPastWhatATimeHolds)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double seconds;
+        bool calendarDate;
+        // The time it converts to, when it converts to one.
+        QDateTime time;
+    };
+    const Case cases[] = {
+        {"2026", 788918400.25, true, utc(2026, 1, 1, 0, 0, 0, 250)},
+        {"the first moment of year 1", -63113904000.0, true, utc(1, 1, 1, 0, 0)},
+        {"a millisecond before it", -63113904000.001, false, utc(1, 1, 1, 0, 0).addMSecs(-1)},
+        {"the last millisecond of 9999", 252423993599.999, true, utc(9999, 12, 31, 23, 59, 59, 999)},
+        {"year 10000", 252423993600.0, false, QDateTime(QDate(10000, 1, 1), QTime(0, 0), QTimeZone::utc())},
+        {"past any count of milliseconds", 1e300, false, QDateTime()},
+        {"before any count of milliseconds", -1e300, false, QDateTime()},
+        {"at the edge of a count of milliseconds", 9.3e15, false, QDateTime()},
+        {"infinity", infinity, false, QDateTime()},
+        {"not a number", std::nan(""), false, QDateTime()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZeltoDate date{c.seconds};
+        EXPECT_EQ(date.isCalendarDate(), c.calendarDate);
+        EXPECT_EQ(date.toDateTime().isValid(), c.time.isValid());
+        if (c.time.isValid()) {
+            EXPECT_EQ(date.toDateTime(), c.time);
+        }
+    }
 }
 
 TEST(ZeltoTimeZone, BusinessDayFollowsTheBranchZone)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -234,6 +236,76 @@ TEST_F(ZeltoFilesTest, LinksAreFollowedInTheUsersFoldersAndRefusedInTheProgramsO
     // Syncing refuses a link where a folder of the program's should be.
     EXPECT_NO_THROW(ZeltoFiles::syncFolder(path("disk/ana")));
     EXPECT_THROW(ZeltoFiles::syncFolder(path("home")), ZeltoFileError);
+}
+
+// What is set aside is moved whole, a link as the link itself, and keeps
+// what it held; nothing already beside it is replaced.
+TEST_F(ZeltoFilesTest, SetAsideMovesAFileAFolderOrALinkBesideAndKeepsIt)
+{
+    const QString target = path("elsewhere");
+    ZeltoFiles::replaceAtomically(target, "ajeno");
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        std::function<bool(const QString&)> kept;
+    };
+    const Case cases[] = {
+        {"a file", [](const QString& at) { ZeltoFiles::replaceAtomically(at, "12"); },
+         [](const QString& at) { return ZeltoFiles::read(at, 100) == QByteArray("12"); }},
+        {"a folder with a file in it",
+         [](const QString& at) {
+             ASSERT_TRUE(QDir().mkpath(at));
+             ZeltoFiles::replaceAtomically(at + QStringLiteral("/dentro"), "x");
+         },
+         [](const QString& at) { return QFileInfo(at + QStringLiteral("/dentro")).isFile(); }},
+        {"a link", [&](const QString& at) { ASSERT_TRUE(QFile::link(target, at)); },
+         [&](const QString& at) { return QFileInfo(at).symLinkTarget() == target; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString record = path(c.name);
+        c.make(record);
+        const QString aside = ZeltoFiles::setAside(record, QStringLiteral(".ilegible-"));
+        EXPECT_FALSE(ZeltoFiles::exists(record));
+        EXPECT_TRUE(aside.startsWith(record + QStringLiteral(".ilegible-"))) << aside.toStdString();
+        EXPECT_TRUE(c.kept(aside));
+        // Set aside again under the same mark: a name of its own.
+        c.make(record);
+        const QString again = ZeltoFiles::setAside(record, QStringLiteral(".ilegible-"));
+        EXPECT_NE(again, aside);
+        EXPECT_TRUE(c.kept(aside));
+        EXPECT_TRUE(c.kept(again));
+    }
+    EXPECT_EQ(ZeltoFiles::read(target, 100), QByteArray("ajeno"));
+    EXPECT_THROW(ZeltoFiles::setAside(path("nada"), QStringLiteral(".ilegible-")), ZeltoFileError);
+}
+
+// Only the temporary files of writes to the names given are removed: a stop
+// in the middle of a write leaves one; anything else stays.
+TEST_F(ZeltoFilesTest, RemoveUnfinishedTakesOnlyTheTemporaryFilesOfTheNamesGiven)
+{
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"copia-1.json.tmp-0123456789abcdef", true},
+        {"copia-2.json.tmp-fedcba9876543210", true},
+        {"copia-1.json", false},
+        {"copia-1.json.tmp-0123456789abcde", false},
+        {"copia-1.json.tmp-0123456789ABCDEF", false},
+        {"copia-1.json.tmp-0123456789abcdef0", false},
+        {"notas.txt.tmp-0123456789abcdef", false},
+        {".tmp-0123456789abcdef", false},
+    };
+    for (const Case& c : cases)
+        ZeltoFiles::replaceAtomically(path(c.name), "x");
+    ZeltoFiles::removeUnfinished(folder.path(), {QStringLiteral("copia-")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZeltoFiles::exists(path(c.name)), !c.removed);
+    }
+    EXPECT_NO_THROW(ZeltoFiles::removeUnfinished(path("sin-carpeta"), {QStringLiteral("copia-")}));
 }
 
 TEST_F(ZeltoFilesTest, RemoveToleratesMissingFiles)
