@@ -72,6 +72,22 @@ protected:
         return made;
     }
 
+    // The demonstration under a discount policy, its cashier's order of one
+    // product at a discount of `basisPoints`.
+    ZeltoDemoState discountedOrder(int64_t basisPoints)
+    {
+        ZeltoDemoState state = business();
+        ZeltoLocalOperationPreferences preferences;
+        ZeltoDemoDiscountPolicy policy;
+        policy.enabled = true;
+        preferences.demoDiscountPolicy = policy;
+        state.localOperationPreferences = preferences;
+        state.demoOperatorRole = ZeltoDemoOperatorRole::sales;
+        state.order.lines = {ZeltoOrderLine{state.catalog.front(), 1, std::nullopt}};
+        state.order.discount = ZeltoDiscount::percentage(basisPoints);
+        return state;
+    }
+
     QString text(const QString& name) const
     {
         auto* label = named<QLabel>(*panel, name);
@@ -767,15 +783,7 @@ TEST_F(OrderInspectorTest, ADiscountBeyondTheOperatorsLimitIsMarkedWithTheWayToS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZeltoDemoState state = business();
-        ZeltoLocalOperationPreferences preferences;
-        ZeltoDemoDiscountPolicy policy;
-        policy.enabled = true;
-        preferences.demoDiscountPolicy = policy;
-        state.localOperationPreferences = preferences;
-        state.demoOperatorRole = Role::sales;
-        state.order.lines = {ZeltoOrderLine{state.catalog.front(), 1, std::nullopt}};
-        state.order.discount = ZeltoDiscount::percentage(c.discount);
+        ZeltoDemoState state = discountedOrder(c.discount);
         state.order.discountReason = QStringLiteral("Cliente frecuente");
         open(state);
         if (c.asked != Asked::no)
@@ -806,6 +814,47 @@ TEST_F(OrderInspectorTest, ADiscountBeyondTheOperatorsLimitIsMarkedWithTheWayToS
 }  // namespace
 
 namespace {
+
+// An approval lasts its policy's minutes: once it has lapsed, the charge
+// it let through is marked again, at the press of "Cobrar" or a quick
+// tender, and nothing is charged.
+TEST_F(OrderInspectorTest, AnApprovalThatLapsedMarksTheOrderAgainInsteadOfCharging)
+{
+    struct Case {
+        const char* name;
+        std::chrono::seconds after;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"within its minutes", std::chrono::minutes(14) + std::chrono::seconds(59), false},
+        {"at its end", std::chrono::minutes(15), true},
+        {"past it", std::chrono::minutes(16), true},
+    };
+    for (const bool quickTender : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(quickTender ? "a quick tender" : "Cobrar");
+            open(discountedOrder(1'000));
+            store->requestDemoDiscount(QStringLiteral("Cliente frecuente"), std::nullopt);
+            store->changeDemoOperator(ZeltoDemoOperatorRole::supervisor);
+            store->decideDemoDiscount(store->demoDiscountApprovals().front().id, true, QStringLiteral("Autorizado"));
+            store->changeDemoOperator(ZeltoDemoOperatorRole::sales);
+            ASSERT_EQ(text(QStringLiteral("order-discount-mark-text")), QString());
+            calls.clear();
+
+            clock.advance(c.after);
+            QAbstractButton* pressed = quickTender ? control(QStringLiteral("Cobrar con tarjeta")) : primary();
+            ASSERT_NE(pressed, nullptr);
+            pressed->click();
+            EXPECT_EQ(text(QStringLiteral("order-discount-mark-text")),
+                      c.marked ? QStringLiteral("El descuento de 10% supera tu límite de 5%. Solicita autorización para "
+                                                "cobrar.")
+                               : QString());
+            const QString charged = quickTender ? QStringLiteral("payment:card") : QStringLiteral("payment:cash");
+            EXPECT_EQ(calls, c.marked ? QStringList{} : QStringList{charged});
+        }
+    }
+}
 
 TEST_F(OrderInspectorTest, NarrowPanelPutsEachLineOnTwoRowsWithEveryControl)
 {
