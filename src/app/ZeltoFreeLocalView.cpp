@@ -33,6 +33,7 @@
 #include "domain/ZeltoError.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoIssuedFolios.h"
+#include "local/engine/ZeltoMigrationHold.h"
 #include "local/freelocal/ZeltoFreeBackupCopies.h"
 #include "local/freelocal/ZeltoFreeBusinessLock.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
@@ -73,23 +74,6 @@ std::optional<QString> chooseOpenWithDialog(QWidget* parent)
     return path;
 }
 
-// The text of the error being handled, as the panel shows it.
-QString describeCurrentError()
-{
-    try {
-        throw;
-    } catch (const ZeltoError& error) {
-        return error.description();
-    } catch (const ZeltoFreeBackup::Error& error) {
-        return error.description();
-    } catch (const ZeltoFileError& error) {
-        return QStringLiteral("No se pudo usar el archivo (%1). Revisa la ubicación y los permisos.")
-            .arg(QString::fromStdString(error.errnoName()));
-    } catch (const std::exception& error) {
-        return ZeltoDescribedError::shown(error);
-    }
-}
-
 QPushButton* button(const QString& text, const char* name, QWidget* parent)
 {
     auto* made = new QPushButton(text, parent);
@@ -100,6 +84,21 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent)
 
 // The restore's bar counts in thousandths.
 constexpr int kProgressSteps = 1'000;
+
+// What each action says when another program has the business open: each
+// its own sentence, so that pressing one answers even while the other's
+// shows.
+QString openElsewhere()
+{
+    return QStringLiteral("Zelto Ondravel ya está abierto en otra ventana de este equipo. Sigue en esa ventana, o "
+                          "ciérrala y pulsa Abrir negocio local.");
+}
+
+QString restoreElsewhere()
+{
+    return QStringLiteral("No se puede restaurar aquí: Zelto Ondravel está abierto en otra ventana de este equipo. "
+                          "Restaura desde esa ventana, o ciérrala y vuelve a intentarlo.");
+}
 
 QString restoringStatus()
 {
@@ -126,15 +125,6 @@ private:
     QDateTime m_now;
     std::chrono::nanoseconds m_monotonic;
 };
-
-QString describe(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (...) {
-        return describeCurrentError();
-    }
-}
 
 // Under "--ui-testing" the business lives in a folder of this run only.
 QString uiTestingDatabase()
@@ -202,6 +192,9 @@ ZeltoFreeLocalView::ZeltoFreeLocalView(Quembino_ZeltoApp& app, Action onDemo, Ac
     m_registerColumn->addWidget(m_frozenNotice);
     m_stack->addWidget(m_registerPage);
 
+    // A migration prepared or given back in this program (the settings
+    // window's migration sheet) is told at once.
+    connect(&ZeltoMigrationHold::notifier(), &ZeltoMigrationHold::changed, this, &ZeltoFreeLocalView::showFrozenNotice);
     connect(&m_app.settingsNavigation(), &ZeltoSettingsNavigation::requestChanged, this,
             &ZeltoFreeLocalView::followSettingsRequest);
     followSettingsRequest();
@@ -241,19 +234,18 @@ ZeltoDemoRepository ZeltoFreeLocalView::freeLocalRepository(bool uiTesting)
     return ZeltoDemoRepository::freeLocalInApplicationSupport();
 }
 
-bool ZeltoFreeLocalView::holdBusiness()
+bool ZeltoFreeLocalView::holdBusiness(const QString& heldElsewhere)
 {
     if (m_lock)
         return true;
     try {
         m_lock = ZeltoFreeBusinessLock::tryHold(QFileInfo(repository().url()).absolutePath());
     } catch (...) {
-        setFailure(describeCurrentError());
+        setFailure(ZeltoFreeRestoreWording::failureText(std::current_exception()));
         return false;
     }
     if (!m_lock)
-        setFailure(QStringLiteral("Zelto Ondravel ya está abierto en otra ventana de este equipo. Sigue en esa ventana, "
-                                  "o ciérrala y pulsa Abrir negocio local."));
+        setFailure(heldElsewhere);
     return m_lock != nullptr;
 }
 
@@ -321,12 +313,14 @@ QWidget* ZeltoFreeLocalView::makePanel()
                 ZeltoFreeLocalProfile{m_businessName->text(), m_ownerName->text()}.save(m_app.defaults(),
                                                                                         m_app.isUITesting());
             } catch (...) {
-                setFailure(describeCurrentError());
+                setFailure(ZeltoFreeRestoreWording::failureText(std::current_exception()));
                 return;
             }
         }
-        openLocalBusiness();
+        // Before the opening, which brings the panel back to tell what it
+        // did beside the business.
         m_showOptions = false;
+        openLocalBusiness();
         refresh();
     });
     column->addWidget(open, 0, Qt::AlignLeft);
@@ -412,7 +406,12 @@ void ZeltoFreeLocalView::startupTask()
 {
     if (!m_register && ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting()))
         openLocalBusiness();
-    reportInterruptedRestore();
+    // Only the program that holds the business looks at what lies beside
+    // it: another one's restore may be writing there.
+    if (m_lock) {
+        reportInterruptedRestore();
+        tidyBackups();
+    }
     m_startup = false;
     refresh();
 }
@@ -420,32 +419,62 @@ void ZeltoFreeLocalView::startupTask()
 void ZeltoFreeLocalView::reportInterruptedRestore()
 {
     const QString folder = QFileInfo(repository().url()).absolutePath();
-    std::optional<ZeltoFreeRestoreJournal::Entry> entry;
-    try {
-        entry = ZeltoFreeRestoreJournal::pending(folder);
-    } catch (...) {
+    const ZeltoFreeRestoreJournal::Found found = ZeltoFreeRestoreJournal::pending(folder);
+    if (found.unreadable) {
+        // It can tell nothing, and would stand in the next restore's way.
+        try {
+            tellBeside(ZeltoFreeRestoreWording::setAsideText(ZeltoFreeRestoreWording::SideFile::restoreNote,
+                                                             ZeltoFreeRestoreJournal::setAside(folder)));
+        } catch (...) {
+        }
         return;
     }
-    if (!entry)
+    if (!found.entry)
         return;
+    const ZeltoFreeRestoreJournal::Entry& entry = *found.entry;
     const ZeltoFreeRestoreJournal::Outcome outcome =
-        ZeltoFreeRestoreJournal::outcome(*entry, m_register.get(), repository().storedRevision());
+        ZeltoFreeRestoreJournal::outcome(entry, m_register.get(), repository().storedRevision());
     std::optional<ZeltoFreeBackupCopies::Copy> copy;
-    if (entry->previousBackupPath && outcome == ZeltoFreeRestoreJournal::Outcome::applied)
-        copy = ZeltoFreeBackupCopies::describe(*entry->previousBackupPath);
-    // Shown on the panel, over the business, before anything is sold.
-    m_showOptions = true;
+    if (entry.previousBackupPath && outcome == ZeltoFreeRestoreJournal::Outcome::applied)
+        copy = ZeltoFreeBackupCopies::describe(*entry.previousBackupPath);
     const QString text = ZeltoFreeRestoreWording::interruptedText(outcome, copy);
     if (outcome == ZeltoFreeRestoreJournal::Outcome::unknown) {
-        // Kept, so that a start that can read the business tells the end.
-        setFailure(text);
+        // Kept, so that a start that can read the business tells the end;
+        // shown on the panel before anything is sold.
+        m_showOptions = true;
+        m_failure = text;
+        refresh();
         return;
     }
-    setMessage(text);
+    tellBeside(text);
     try {
         ZeltoFreeRestoreJournal::clear(folder);
     } catch (...) {
     }
+}
+
+void ZeltoFreeLocalView::tidyBackups()
+{
+    try {
+        if (const std::optional<QString> aside =
+                ZeltoFreeBackupCopies::tidy(ZeltoFreeBackup::backupsFolder(repository())))
+            tellBeside(ZeltoFreeRestoreWording::setAsideText(ZeltoFreeRestoreWording::SideFile::backupsFolder, *aside));
+    } catch (...) {
+        // What cannot be tidied now is left to the next start; a restore
+        // that meets it says what stops it.
+    }
+}
+
+void ZeltoFreeLocalView::tellBeside(const QString& text)
+{
+    // Shown on the panel, over the business, before anything is sold; a
+    // failure of an earlier action gives way to it.
+    if (m_besideNotes.isEmpty())
+        m_failure.reset();
+    m_besideNotes.append(text);
+    m_showOptions = true;
+    m_message = m_besideNotes.join(u' ');
+    refresh();
 }
 
 void ZeltoFreeLocalView::refreshCopies()
@@ -458,9 +487,10 @@ void ZeltoFreeLocalView::openLocalBusiness()
     // The business being replaced is opened once the restore has stored it.
     if (m_restoring)
         return;
+    m_besideNotes.clear();
     // Another window's business would be stale here, and its first change
     // refused.
-    if (!holdBusiness()) {
+    if (!holdBusiness(openElsewhere())) {
         m_register.reset();
         refresh();
         return;
@@ -492,8 +522,11 @@ void ZeltoFreeLocalView::openLocalBusiness()
             std::rethrow_exception(failure);
     } catch (...) {
         m_register.reset();
-        setFailure(describeCurrentError());
+        setFailure(ZeltoFreeRestoreWording::failureText(std::current_exception()));
     }
+    if (m_register && m_register->setAsideFolioRecord())
+        tellBeside(ZeltoFreeRestoreWording::setAsideText(ZeltoFreeRestoreWording::SideFile::issuedFolios,
+                                                         *m_register->setAsideFolioRecord()));
     refresh();
 }
 
@@ -505,7 +538,7 @@ void ZeltoFreeLocalView::exportBackup()
     try {
         bytes = ZeltoFreeBackup::exportFrom(repository(), m_clock);
     } catch (...) {
-        setFailure(describeCurrentError());
+        setFailure(ZeltoFreeRestoreWording::failureText(std::current_exception()));
         return;
     }
     const std::optional<QString> path = m_chooseSave(this, suggestedFileName(m_clock.now()));
@@ -517,7 +550,7 @@ void ZeltoFreeLocalView::exportBackup()
         // the owner's alone (0600).
         ZeltoFiles::replaceAtomically(*path, bytes);
     } catch (...) {
-        setFailure(describeCurrentError());
+        setFailure(ZeltoFreeRestoreWording::failureText(std::current_exception()));
         return;
     }
     setMessage(QStringLiteral("Respaldo guardado."));
@@ -525,7 +558,7 @@ void ZeltoFreeLocalView::exportBackup()
 
 void ZeltoFreeLocalView::chooseBackup()
 {
-    if (m_inspecting || m_restoring || !holdBusiness())
+    if (m_inspecting || m_restoring || !holdBusiness(restoreElsewhere()))
         return;
     const std::optional<QString> path = m_chooseOpen(this);
     if (!path)
@@ -535,7 +568,7 @@ void ZeltoFreeLocalView::chooseBackup()
 
 void ZeltoFreeLocalView::inspectBackup(const QString& path)
 {
-    if (m_inspecting || m_restoring || !holdBusiness())
+    if (m_inspecting || m_restoring || !holdBusiness(restoreElsewhere()))
         return;
     // The file, the stored business and a Windows edition file's conversion
     // take up to seconds on a large business: off the main thread, and once.
@@ -554,12 +587,12 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
             // against; its pictures are not read. What the restore needs of
             // it is kept for the restore, which does not read it again.
             ZeltoFreeDepartures::Records records;
-            int64_t floor = ZeltoIssuedFolios::recorded(QFileInfo(stored.url()).absolutePath());
+            int64_t storedFolio = 0;
             // Let go before the file is decoded: the two businesses are never
             // in memory at once.
             inspection.current = ZeltoFreeBackup::readCurrent(stored, [&](const ZeltoDemoState& loaded) {
                 records = ZeltoFreeDepartures::recordsOf(loaded);
-                floor = std::max(floor, ZeltoIssuedFolios::highestSold(loaded));
+                storedFolio = ZeltoIssuedFolios::highestSold(loaded);
             });
             // Read first, the stored business is never in memory beside the
             // file's bytes. The memory it freed is kept for the file's
@@ -570,6 +603,10 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
                 inspection.departures = ZeltoFreeDepartures::leaving(records, file);
                 if (file.localOperationPreferences)
                     inspection.receiptName = file.localOperationPreferences->receiptBusinessName;
+                // As the restore numbers it: a record it would set aside
+                // counts for nothing.
+                const int64_t floor = std::max(
+                    ZeltoIssuedFolios::floorFor(QFileInfo(stored.url()).absolutePath(), file).value_or(0), storedFolio);
                 // Only the numbering is tried, not the whole business.
                 ZeltoDemoState numbering;
                 numbering.order = file.order;
@@ -599,7 +636,7 @@ void ZeltoFreeLocalView::inspected(Inspection inspection, const QDateTime& readA
 {
     if (inspection.failure) {
         m_inspecting = false;
-        setFailure(describe(inspection.failure));
+        setFailure(ZeltoFreeRestoreWording::failureText(inspection.failure));
         return;
     }
     m_restore = RestoreDraft{std::move(inspection), readAt};
@@ -739,6 +776,10 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
                 outcome.notice = QStringLiteral("Respaldo restaurado. Zelto conservó una copia del negocio anterior.");
             else
                 outcome.notice = QStringLiteral("Respaldo restaurado.");
+            if (result.setAsideFolioRecord)
+                *outcome.notice += u' ' + ZeltoFreeRestoreWording::setAsideText(
+                                              ZeltoFreeRestoreWording::SideFile::issuedFolios,
+                                              *result.setAsideFolioRecord);
             stored = std::move(result.state);
         } catch (...) {
             outcome.failure = std::current_exception();
@@ -788,11 +829,11 @@ void ZeltoFreeLocalView::restored(const Restored& outcome)
     refreshCopies();
     m_register = outcome.opened;
     if (outcome.failure) {
-        setFailure(describe(outcome.failure));
+        setFailure(ZeltoFreeRestoreWording::failureText(outcome.failure));
     } else {
         setMessage(outcome.notice.value_or(QString()));
         if (outcome.openFailure)
-            setFailure(describe(outcome.openFailure));
+            setFailure(ZeltoFreeRestoreWording::failureText(outcome.openFailure));
         refresh();
         if (outcome.fromWindows && m_register)
             offerOneReceiptName();
@@ -858,7 +899,7 @@ void ZeltoFreeLocalView::keepReceiptName(const QString& name, bool fromFile)
             openLocalBusiness();
         }
     } catch (...) {
-        setFailure(describeCurrentError());
+        setFailure(ZeltoFreeRestoreWording::failureText(std::current_exception()));
         return;
     }
     const QString kept = QStringLiteral("Los tickets nuevos llevarán el nombre «%1».").arg(name);
@@ -904,13 +945,14 @@ void ZeltoFreeLocalView::showFrozenNotice()
     m_frozenNotice->setVisible(m_register && m_register->repository().frozenByMigration().value_or(false));
 }
 
-void ZeltoFreeLocalView::changeEvent(QEvent* event)
+bool ZeltoFreeLocalView::event(QEvent* event)
 {
-    QWidget::changeEvent(event);
-    // A migration prepared or given back in the settings window is told as
-    // soon as the owner comes back to the register.
-    if (event->type() == QEvent::ActivationChange && m_window)
+    // A migration prepared or given back by another program is told as soon
+    // as the owner comes back to this window, whose activation reaches the
+    // widgets inside it as this event.
+    if (event->type() == QEvent::WindowActivate && m_window)
         showFrozenNotice();
+    return QWidget::event(event);
 }
 
 void ZeltoFreeLocalView::followSettingsRequest()

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -135,18 +136,25 @@ private:
     void keepReceiptName(const QString& name, bool fromFile);
     void setRestoring(bool restoring);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     // Shows or hides the notice of a migration holding the business.
     void showFrozenNotice();
 
     ZeltoDemoRepository repository() const;
-    // Holds the business for this window, or says that another window has
-    // it open; false then, or when the lock cannot be taken.
-    bool holdBusiness();
+    // Holds the business for this window, or says `heldElsewhere` when
+    // another program has it open; false then, or when the lock cannot be
+    // taken.
+    bool holdBusiness(const QString& heldElsewhere);
     QString installation() const;
     void startupTask();
-    // Tells what became of a restore the program stopped in the middle of.
+    // Tells what became of a restore the program stopped in the middle of,
+    // or sets aside a note of one that cannot be read.
     void reportInterruptedRestore();
+    // Readies the folder of the safety copies (ZeltoFreeBackupCopies::tidy()).
+    void tidyBackups();
+    // Tells the owner what opening the business did beside it, after what
+    // this opening told already.
+    void tellBeside(const QString& text);
     void refreshCopies();
     void followSettingsRequest();
     // Asks to confirm the pending restore; the reading counts as going on
@@ -172,6 +180,8 @@ private:
     bool m_showOptions = false;
     std::optional<QString> m_failure;
     std::optional<QString> m_message;
+    // What the last opening of the business told of what it did beside it.
+    QStringList m_besideNotes;
     std::optional<RestoreDraft> m_restore;
     // A chosen file is being read on the worker, or its confirmation made.
     bool m_inspecting = false;

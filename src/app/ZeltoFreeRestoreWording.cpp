@@ -1,9 +1,15 @@
 #include "app/ZeltoFreeRestoreWording.h"
 
+#include <cerrno>
+
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLocale>
 
+#include "domain/ZeltoDescribedError.h"
+#include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
+#include "platform/ZeltoFiles.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 namespace ZeltoFreeRestoreWording {
@@ -28,6 +34,33 @@ QString madeAtText(ZeltoDate date)
            + locale.toString(local.time(), twelveHour ? QStringLiteral("h:mm:ss ap") : QStringLiteral("HH:mm:ss"));
 }
 
+// What the owner is told of a file that could not be used: what to look
+// at, never the system's name for the error.
+QString fileFailure(const ZeltoFileError& error)
+{
+    switch (error.errorNumber()) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("No se pudo guardar el archivo: el disco está lleno. Libera espacio y vuelve a intentarlo.");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return QStringLiteral("No se pudo usar el archivo: Zelto no tiene permiso en esa ubicación. Revisa la "
+                              "ubicación y los permisos.");
+    case EISDIR:
+    case ENOTDIR:
+    case ELOOP:
+    case EINVAL:
+        return QStringLiteral("No se pudo usar el archivo: en su lugar hay una carpeta, un enlace u otro archivo. "
+                              "Revisa la ubicación.");
+    case EFBIG:
+        return QStringLiteral("No se pudo usar el archivo: es más grande de lo que Zelto puede leer. Revisa la "
+                              "ubicación.");
+    default:
+        return QStringLiteral("No se pudo usar el archivo. Revisa la ubicación y los permisos.");
+    }
+}
+
 }  // namespace
 
 QString copyName(const ZeltoFreeBackupCopies::Copy& copy)
@@ -35,7 +68,7 @@ QString copyName(const ZeltoFreeBackupCopies::Copy& copy)
     const QString kind = copy.kind == ZeltoFreeBackupCopies::Copy::Kind::beforeRestore
                              ? QStringLiteral("Antes de restaurar")
                              : QStringLiteral("Original de Windows");
-    return kind + QStringLiteral(" · ") + madeAtText(copy.madeAt);
+    return kind + QStringLiteral(" · ") + (copy.madeAt ? madeAtText(*copy.madeAt) : QStringLiteral("fecha desconocida"));
 }
 
 QString confirmationText(const Confirmation& confirmation)
@@ -47,6 +80,9 @@ QString confirmationText(const Confirmation& confirmation)
     if (summary.comesFromWindows)
         text += QStringLiteral(" Zelto también guardará el archivo original de Windows, con su bitácora y "
                                "configuración de impresión.");
+    if (summary.createdAt && !summary.createdAt->isCalendarDate())
+        text += QStringLiteral(" La fecha en que se hizo el respaldo no es una fecha válida (fecha desconocida): "
+                               "revisa que sea el que quieres restaurar.");
     const ZeltoFreeDepartures::Departures& leaving = confirmation.departures;
     if (leaving.any()) {
         QString sales = count(leaving.sales, QStringLiteral("venta"), QStringLiteral("ventas"));
@@ -102,6 +138,43 @@ QString interruptedText(ZeltoFreeRestoreJournal::Outcome outcome,
     }
     return opening + QStringLiteral(" No se pudo comprobar si la restauración se aplicó; abre el negocio local para "
                                     "revisarlo.");
+}
+
+QString setAsideText(SideFile file, const QString& path)
+{
+    const QString name = quoted(QFileInfo(path).fileName());
+    switch (file) {
+    case SideFile::issuedFolios:
+        return QStringLiteral("Zelto no pudo leer su registro de folios emitidos y lo guardó aparte como %1. Los "
+                              "folios nuevos siguen la numeración del negocio.")
+            .arg(name);
+    case SideFile::restoreNote:
+        return QStringLiteral("Zelto no pudo leer la nota de una restauración y la guardó aparte como %1. El "
+                              "negocio se abrió como estaba guardado.")
+            .arg(name);
+    case SideFile::backupsFolder:
+        break;
+    }
+    return QStringLiteral("La carpeta de copias de este equipo no era una carpeta que Zelto pudiera usar y quedó "
+                          "aparte como %1. Las copias nuevas se guardarán en una carpeta nueva.")
+        .arg(name);
+}
+
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ZeltoError& error) {
+        return error.description();
+    } catch (const ZeltoFreeBackup::Error& error) {
+        return error.description();
+    } catch (const ZeltoFileError& error) {
+        return fileFailure(error);
+    } catch (const std::exception& error) {
+        return ZeltoDescribedError::shown(error);
+    } catch (...) {
+        return ZeltoDescribedError::shown(failure);
+    }
 }
 
 }  // namespace ZeltoFreeRestoreWording

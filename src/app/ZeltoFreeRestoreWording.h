@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 #include <QString>
@@ -11,8 +12,9 @@
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
 
 // The sentences of the free local restore: the confirmation, the names the
-// backups panel gives its copies, and what a start says about a restore the
-// program stopped in the middle of.
+// backups panel gives its copies, what a start says about a restore the
+// program stopped in the middle of and about files beside the business it
+// set aside, and how the panel tells a failure.
 namespace ZeltoFreeRestoreWording {
 
 // What the owner is asked to confirm before a file replaces the business.
@@ -31,7 +33,8 @@ struct Confirmation {
     QString businessName;
 };
 
-// "Antes de restaurar · 16 dic 2026, 10:42:07", "Original de Windows · …".
+// "Antes de restaurar · 16 dic 2026, 10:42:07", "Original de Windows · …",
+// "Antes de restaurar · fecha desconocida".
 QString copyName(const ZeltoFreeBackupCopies::Copy& copy);
 QString confirmationText(const Confirmation& confirmation);
 // Whether a restored Windows file's ticket name and the business's own
@@ -41,5 +44,16 @@ bool twoReceiptNames(const QString& fileReceiptName, const QString& businessName
 // `copy` is the safety copy it made, when it is still there.
 QString interruptedText(ZeltoFreeRestoreJournal::Outcome outcome,
                         const std::optional<ZeltoFreeBackupCopies::Copy>& copy);
+
+// The files beside the business that a start or a restore sets aside when
+// they cannot be read.
+enum class SideFile { issuedFolios, restoreNote, backupsFolder };
+// What the owner is told, once, of `file` set aside at `path`.
+QString setAsideText(SideFile file, const QString& path);
+
+// What the panel shows of `failure`: its own Spanish sentence, or for a file
+// that could not be used, what to look at, never the system's name for the
+// error.
+QString failureText(const std::exception_ptr& failure);
 
 }  // namespace ZeltoFreeRestoreWording

@@ -17,6 +17,7 @@
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoLocalText.h"
 #include "platform/ZeltoDeferredRelease.h"
+#include "platform/ZeltoFiles.h"
 #include "platform/ZeltoText.h"
 
 namespace {
@@ -136,7 +137,7 @@ ZeltoDemoRegister::~ZeltoDemoRegister()
     ZeltoDeferredRelease::release(std::move(m_productPlaces));
 }
 
-ZeltoDemoState ZeltoDemoRegister::opened() const
+ZeltoDemoState ZeltoDemoRegister::opened()
 {
     if (!isFreeLocal()) {
         std::optional<ZeltoDemoState> stored = m_repository.load();
@@ -145,17 +146,27 @@ ZeltoDemoState ZeltoDemoRegister::opened() const
     return business(m_repository.load());
 }
 
-ZeltoDemoState ZeltoDemoRegister::business(std::optional<ZeltoDemoState> stored) const
+ZeltoDemoState ZeltoDemoRegister::business(std::optional<ZeltoDemoState> stored)
 {
     const QString installation = m_authorize();
     if (stored && stored->freeInstallationID != installation)
         fail(u"El negocio pertenece a otra instalación. Utiliza un respaldo para recuperarlo.");
     ZeltoDemoState business = stored ? std::move(*stored) : ZeltoFreeWorkspace::empty(installation, m_clock);
     // A business put back in place some other way than a restore (a new
-    // database beside the old record) still never prints a folio twice;
-    // the renumbered orders are stored with the first change.
-    ZeltoIssuedFolios::continueAfter(business,
-                                     ZeltoIssuedFolios::recorded(QFileInfo(m_repository.url()).absolutePath()));
+    // database beside the old record) is numbered after the folios the last
+    // restore recorded; the renumbered orders are stored with the first
+    // change. A record that cannot be read keeps no business from opening:
+    // it is set aside, and the business's own numbering stands.
+    const QString folder = QFileInfo(m_repository.url()).absolutePath();
+    const std::optional<int64_t> floor = ZeltoIssuedFolios::floorFor(folder, business);
+    if (!floor) {
+        try {
+            m_setAsideFolioRecord = ZeltoIssuedFolios::setAside(folder);
+        } catch (const ZeltoFileError&) {
+            // Left where it is: the next restore's record sets it aside.
+        }
+    }
+    ZeltoIssuedFolios::continueAfter(business, floor.value_or(0));
     return business;
 }
 

@@ -56,6 +56,12 @@ public:
 
     const ZeltoDemoRepository& repository() const { return m_repository; }
 
+    // Where opening the free local business moved a record of the folios
+    // printed here that it could not read (ZeltoIssuedFolios::floorFor()),
+    // for the owner to be told once: the business's own numbering stood
+    // alone.
+    const std::optional<QString>& setAsideFolioRecord() const { return m_setAsideFolioRecord; }
+
     // Whether a change was refused because another instance of the program
     // wrote the file after this store last read or wrote it. Every later
     // change is refused the same way until reload().
@@ -257,11 +263,11 @@ private:
     // Throws when the register's mode is not its file's.
     void requireMatchingFile() const;
     // The stored document, or the first one of this mode when none is.
-    ZeltoDemoState opened() const;
+    ZeltoDemoState opened();
     // The free local business a register holds: `stored`, which must be this
     // installation's, or an empty one; its orders numbered after every folio
     // printed here.
-    ZeltoDemoState business(std::optional<ZeltoDemoState> stored) const;
+    ZeltoDemoState business(std::optional<ZeltoDemoState> stored);
 
     ZeltoDate now() const { return ZeltoDate::now(m_clock); }
     // The role that judges discounts: admin in the free local business.
@@ -291,6 +297,7 @@ private:
     std::optional<QString> m_businessName;
     const ZeltoClock& m_clock;
     bool m_changedElsewhere = false;
+    std::optional<QString> m_setAsideFolioRecord;
     // The last stored revision of another instance this store heard of.
     std::optional<int64_t> m_heardRevision;
     // Where each product was in the catalog when last looked at.

@@ -24,6 +24,7 @@
 #include "local/engine/ZeltoDemoStoredDocument.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
+#include "local/engine/ZeltoMigrationHold.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoPaths.h"
 #include "platform/ZeltoSqlite.h"
@@ -955,6 +956,7 @@ void ZeltoDemoRepository::freezeMigration(const QByteArray& payload, int64_t sou
         if (!written)
             throw ZeltoError::storage(QStringLiteral("El origen cambió o ya existe una migración en curso."));
     });
+    Q_EMIT ZeltoMigrationHold::notifier().changed(m_url);
 }
 
 void ZeltoDemoRepository::checkpointMigration(const QByteArray& payload, int64_t localRevision, bool cancelled) const
@@ -979,4 +981,5 @@ void ZeltoDemoRepository::checkpointMigration(const QByteArray& payload, int64_t
         if (!written)
             throw ZeltoError::storage(QStringLiteral("Cambió el avance guardado. Vuelve a consultar la migración."));
     });
+    Q_EMIT ZeltoMigrationHold::notifier().changed(m_url);
 }

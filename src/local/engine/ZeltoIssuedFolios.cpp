@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 #include <QDir>
 
@@ -13,29 +12,79 @@ namespace ZeltoIssuedFolios {
 
 namespace {
 
+constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+
 QString pathIn(const QString& folder)
 {
     return QDir(folder).filePath(QLatin1String(kFileName));
 }
 
+// The positive number `text` holds as record() writes it, white space
+// around it allowed; nothing for anything else.
+std::optional<int64_t> positiveNumber(const QByteArray& text)
+{
+    const QByteArray digits = text.trimmed();
+    if (digits.isEmpty())
+        return std::nullopt;
+    int64_t value = 0;
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9' || value > (kLargest - (digit - '0')) / 10)
+            return std::nullopt;
+        value = value * 10 + (digit - '0');
+    }
+    if (value < 1)
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
-int64_t recorded(const QString& folder)
+std::optional<int64_t> recorded(const QString& folder)
 {
-    const std::optional<QByteArray> bytes = ZeltoFiles::read(pathIn(folder), kFileLimit);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = ZeltoFiles::read(pathIn(folder), kFileLimit);
+    } catch (const ZeltoFileError&) {
+        return std::nullopt;
+    }
     if (!bytes)
         return 0;
-    bool ok = false;
-    const qlonglong folio = bytes->trimmed().toLongLong(&ok);
-    return ok && folio > 0 ? int64_t(folio) : 0;
+    return positiveNumber(*bytes);
 }
 
 void record(const QString& folder, int64_t folio)
 {
-    if (folio <= recorded(folder))
+    const std::optional<int64_t> kept = recorded(folder);
+    if (kept && folio <= *kept)
         return;
     ZeltoFiles::ensureFolder(folder);
+    // Written over a file, but never over a folder: what cannot be read
+    // goes aside.
+    if (!kept)
+        setAside(folder);
     ZeltoFiles::replaceAtomically(pathIn(folder), QByteArray::number(qlonglong(folio)) + '\n');
+}
+
+std::optional<int64_t> floorFor(const QString& folder, const ZeltoDemoState& state)
+{
+    const std::optional<int64_t> kept = recorded(folder);
+    if (!kept || *kept == kLargest)
+        return std::nullopt;
+    // continueAfter() numbers them from the later of the counter and the
+    // folio after the record, one each, and the business keeps a counter
+    // past the last.
+    int64_t renumbered = state.order.number <= *kept ? 1 : 0;
+    for (const ZeltoOrder& held : state.heldOrders)
+        renumbered += held.number <= *kept ? 1 : 0;
+    const int64_t next = std::max(state.nextOrderNumber, *kept + 1);
+    if (renumbered >= kLargest - next)
+        return std::nullopt;
+    return kept;
+}
+
+QString setAside(const QString& folder)
+{
+    return ZeltoFiles::setAside(pathIn(folder), QLatin1String(kSetAsideMark));
 }
 
 int64_t highestSold(const ZeltoDemoState& state)
@@ -48,7 +97,6 @@ int64_t highestSold(const ZeltoDemoState& state)
 
 bool continueAfter(ZeltoDemoState& state, int64_t floor)
 {
-    constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
     int64_t next = std::max(state.nextOrderNumber, floor < kLargest ? floor + 1 : kLargest);
     bool changed = next != state.nextOrderNumber;
     const auto renumber = [&](ZeltoOrder& order) {

@@ -821,7 +821,11 @@ RestoreResult restoreOver(ReadFile file, std::optional<StoredBusiness> current, 
 
     RestoreResult result;
     const QString folder = QFileInfo(repository.url()).absolutePath();
-    const int64_t floor = std::max(ZeltoIssuedFolios::recorded(folder), current ? current->highestFolio : 0);
+    // A record of folios that cannot be read, or that leaves the file's
+    // orders no folio, is no record of folios printed: the replaced
+    // business's own sales stand for it.
+    const std::optional<int64_t> kept = ZeltoIssuedFolios::floorFor(folder, decoded.state);
+    const int64_t floor = std::max(kept.value_or(0), current ? current->highestFolio : 0);
     if (current)
         result.previousBackupPath = copyPath(repository, kPreviousPrefix);
     // From here on a start that follows a stop tells the owner how far the
@@ -863,6 +867,8 @@ RestoreResult restoreOver(ReadFile file, std::optional<StoredBusiness> current, 
         // The folios on paper outlive the business they came from: the
         // record is raised before a business that would number them again
         // is stored, and its orders not yet sold are numbered after them.
+        if (!kept)
+            result.setAsideFolioRecord = ZeltoIssuedFolios::setAside(folder);
         ZeltoIssuedFolios::record(folder, floor);
         ZeltoIssuedFolios::continueAfter(decoded.state, floor);
         constexpr double kBeforeSave = kReadShare + kDecodeShare + kCopyShare;

@@ -48,6 +48,9 @@ struct RestoreResult {
     std::optional<QString> previousBackupPath;
     // The Windows edition file as it was received.
     std::optional<QString> sourceBackupPath;
+    // Where the record of folios printed here went, set aside because it
+    // could not be read (ZeltoIssuedFolios::floorFor()).
+    std::optional<QString> setAsideFolioRecord;
 };
 
 // The backup of the stored free local business.
@@ -122,10 +125,11 @@ using StepObserver = std::function<void(RestoreStep step)>;
 // Replaces the stored business by the file's, bound to `authorize()`, when
 // the stored revision is still `expectedRevision` (0: none stored). The
 // safety copy is dated by `clock`. The file's orders not yet sold are
-// numbered after the highest folio this computer has printed
-// (ZeltoIssuedFolios). The restore's note is left in place once it has
-// stored the business, for the caller to clear when the owner has seen the
-// outcome. It may run on any thread, `progress` and `observe` called there.
+// numbered after the highest folio known printed here: the replaced
+// business's sales and the record of the restores before
+// (ZeltoIssuedFolios), which this one raises. The restore's note is left in
+// place once it has stored the business, for the caller to clear when the
+// owner has seen the outcome. It may run on any thread, `progress` and `observe` called there.
 // `bytes` moved in are let go once read, so that the file and its decoded
 // business are not in memory at once. The stored business is left in the
 // database's log (ZeltoDemoRepository::replace()), for the caller to copy in.

@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 
 #include "local/freelocal/ZeltoFreeBackup.h"
+#include "platform/ZeltoFiles.h"
 
 namespace ZeltoFreeBackupCopies {
 
@@ -23,7 +24,9 @@ namespace {
 constexpr size_t kHeadBytes = 512;
 
 // The date a backup of this system carries in its head, before the business
-// (which may be large and is not read for a list).
+// (which may be large and is not read for a list), as it is written there:
+// whether it is a date at all is for the caller to tell. Nothing when the
+// head carries no number for it.
 std::optional<ZeltoDate> headDate(const QString& path)
 {
     const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -45,7 +48,7 @@ std::optional<ZeltoDate> headDate(const QString& path)
     const char* start = text.c_str() + at + kKey.size();
     char* end = nullptr;
     const double seconds = std::strtod(start, &end);
-    if (end == start || !std::isfinite(seconds))
+    if (end == start)
         return std::nullopt;
     return ZeltoDate{seconds};
 }
@@ -65,7 +68,10 @@ std::optional<Copy> copyAt(const QFileInfo& file)
         return std::nullopt;
     const std::optional<ZeltoDate> carried =
         copy.kind == Copy::Kind::beforeRestore ? headDate(copy.path) : std::nullopt;
-    copy.madeAt = carried ? *carried : ZeltoDate::fromDateTime(file.lastModified().toUTC());
+    if (!carried)
+        copy.madeAt = ZeltoDate::fromDateTime(file.lastModified().toUTC());
+    else if (carried->isCalendarDate())
+        copy.madeAt = carried;
     return copy;
 }
 
@@ -78,6 +84,7 @@ std::vector<Copy> list(const QString& folder)
     for (const QFileInfo& file : files)
         if (std::optional<Copy> copy = copyAt(file))
             copies.push_back(std::move(*copy));
+    // An unknown date compares below every date: those copies come last.
     std::stable_sort(copies.begin(), copies.end(),
                      [](const Copy& a, const Copy& b) { return b.madeAt < a.madeAt; });
     return copies;
@@ -86,6 +93,21 @@ std::vector<Copy> list(const QString& folder)
 std::optional<Copy> describe(const QString& path)
 {
     return copyAt(QFileInfo(path));
+}
+
+std::optional<QString> tidy(const QString& folder)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw ZeltoFileError(errno, "lstat", folder);
+    }
+    if (!S_ISDIR(info.st_mode))
+        return ZeltoFiles::setAside(folder, QLatin1String(kSetAsideMark));
+    ZeltoFiles::removeUnfinished(folder, {QLatin1String(ZeltoFreeBackup::kPreviousPrefix),
+                                          QLatin1String(ZeltoFreeBackup::kWindowsPrefix)});
+    return std::nullopt;
 }
 
 }  // namespace ZeltoFreeBackupCopies

@@ -19,16 +19,29 @@ struct Copy {
     QString path;
     Kind kind = Kind::beforeRestore;
     // When the copied business was read: the date the copy itself carries,
-    // or its file's time for a Windows file (or a copy whose head cannot be
-    // read).
-    ZeltoDate madeAt;
+    // or its file's time for a Windows file (or a copy whose head carries
+    // none). Nothing when the date it carries is no calendar date: the
+    // file's time would then pass for a date the copy does not hold.
+    std::optional<ZeltoDate> madeAt;
 
     bool operator==(const Copy&) const = default;
 };
 
-// The copies in `folder`, newest first; none when the folder is missing.
+// What the name of a folder of copies set aside carries after its own.
+constexpr const char* kSetAsideMark = ".ilegible-";
+
+// The copies in `folder`, newest first, those of unknown date last; none
+// when the folder is missing.
 std::vector<Copy> list(const QString& folder);
 // The copy at `path`, when it is one and is still there.
 std::optional<Copy> describe(const QString& path);
+
+// Readies the folder of the copies at a start of the program that holds the
+// business: the unfinished files of copies a stop cut short are removed, and
+// anything at its place that is no folder of its own (a file, a link) is
+// set aside under a name of its own beside it (its name, kSetAsideMark and a
+// few letters), where it is kept, so that a restore makes the folder anew.
+// Returns where it was set aside, when it was. Throws its ZeltoFileError.
+std::optional<QString> tidy(const QString& folder);
 
 }  // namespace ZeltoFreeBackupCopies

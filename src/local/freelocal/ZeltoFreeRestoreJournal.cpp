@@ -28,34 +28,45 @@ void begin(const QString& folder, const Entry& entry)
     ZeltoFiles::replaceAtomically(pathIn(folder), writeJsonBytes(note));
 }
 
-std::optional<Entry> pending(const QString& folder)
+Found pending(const QString& folder)
 {
-    const std::optional<QByteArray> bytes = ZeltoFiles::read(pathIn(folder), kFileLimit);
+    const Found unreadable{std::nullopt, true};
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = ZeltoFiles::read(pathIn(folder), kFileLimit);
+    } catch (const ZeltoFileError&) {
+        return unreadable;
+    }
     if (!bytes)
-        return std::nullopt;
+        return {};
     try {
         const JsonValue note = parseJson(*bytes);
         const JsonValue* revision = note.find("expectedRevision");
         const JsonValue* order = note.find("orderID");
         const JsonValue* copy = note.find("previousBackupPath");
-        if (!revision || !revision->isNumber() || !order || !order->isString())
-            return std::nullopt;
+        if (!revision || !revision->isNumber() || !order || !order->isString() || (copy && !copy->isString()))
+            return unreadable;
         Entry entry;
         entry.expectedRevision = revision->exactInteger().value_or(-1);
         entry.orderID = QUuid::fromString(order->toQString());
         if (entry.expectedRevision < 0 || entry.orderID.isNull())
-            return std::nullopt;
-        if (copy && copy->isString())
+            return unreadable;
+        if (copy)
             entry.previousBackupPath = copy->toQString();
-        return entry;
+        return Found{entry, false};
     } catch (const JsonError&) {
-        return std::nullopt;
+        return unreadable;
     }
 }
 
 void clear(const QString& folder)
 {
     ZeltoFiles::remove(pathIn(folder));
+}
+
+QString setAside(const QString& folder)
+{
+    return ZeltoFiles::setAside(pathIn(folder), QLatin1String(kSetAsideMark));
 }
 
 Outcome outcome(const Entry& entry, const ZeltoDemoRegister* opened, std::optional<int64_t> storedRevision)

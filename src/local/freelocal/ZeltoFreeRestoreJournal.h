@@ -18,6 +18,8 @@ namespace ZeltoFreeRestoreJournal {
 
 constexpr const char* kFileName = "restore-in-progress.json";
 constexpr int64_t kFileLimit = 65'536;
+// What the name of a note set aside carries after kFileName.
+constexpr const char* kSetAsideMark = ".ilegible-";
 
 struct Entry {
     // The stored revision the restore replaces.
@@ -41,10 +43,23 @@ enum class Outcome {
 };
 
 void begin(const QString& folder, const Entry& entry);
-// The note left in `folder`, or nothing. A note that cannot be read as one
-// (cut by a crash before it was synced: it was never acted on) is none.
-std::optional<Entry> pending(const QString& folder);
+
+// What is left in `folder`: nothing, a note, or something that cannot be
+// read as one (anything but a regular file of at most kFileLimit bytes
+// holding a note as begin() writes it, which writes it whole or not at all).
+struct Found {
+    std::optional<Entry> entry;
+    bool unreadable = false;
+
+    bool operator==(const Found&) const = default;
+};
+Found pending(const QString& folder);
 void clear(const QString& folder);
+// Moves what cannot be read as a note aside, under a name of its own beside
+// it (kFileName, kSetAsideMark and a few letters), where it is kept; the
+// restore it was about cannot be told of. Returns its new path. Throws its
+// ZeltoFileError.
+QString setAside(const QString& folder);
 
 // What became of the restore of `entry`, told from the business `opened`
 // (nothing when it could not be opened) and the revision stored now

@@ -1,4 +1,8 @@
+#include <functional>
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoIssuedFolios.h"
@@ -11,6 +15,14 @@ namespace {
 class ZeltoIssuedFoliosTest : public Fixture {
 protected:
     QString recordFile() const { return path(QString::fromLatin1(ZeltoIssuedFolios::kFileName)); }
+    // The names of the records set aside in the folder.
+    QStringList setAside() const
+    {
+        return QDir(folder.path())
+            .entryList({QString::fromLatin1(ZeltoIssuedFolios::kFileName) + QLatin1String(ZeltoIssuedFolios::kSetAsideMark)
+                        + u'*'},
+                       QDir::AllEntries | QDir::Hidden | QDir::System);
+    }
     // A free local business with sales of folios 1 and 2, a held order 3
     // and the current order 4, made by a register in a file of its own.
     ZeltoDemoState soldTwice()
@@ -70,7 +82,7 @@ TEST_F(ZeltoIssuedFoliosTest, UnsoldOrdersAtOrBelowTheFloorAreNumberedAfterIt)
     }
 }
 
-TEST_F(ZeltoIssuedFoliosTest, TheRecordOnlyGoesUpAndAFileWithoutANumberCountsAsNone)
+TEST_F(ZeltoIssuedFoliosTest, TheRecordOnlyGoesUpAndAFileWithoutANumberIsSetAsideBeforeItIsWritten)
 {
     EXPECT_EQ(ZeltoIssuedFolios::recorded(folder.path()), 0);
     ZeltoIssuedFolios::record(folder.path(), 7);
@@ -80,9 +92,76 @@ TEST_F(ZeltoIssuedFoliosTest, TheRecordOnlyGoesUpAndAFileWithoutANumberCountsAsN
     EXPECT_EQ(*ZeltoFiles::read(recordFile(), 64), QByteArray("7\n"));
 
     ZeltoFiles::replaceAtomically(recordFile(), QByteArray("dañado"));
-    EXPECT_EQ(ZeltoIssuedFolios::recorded(folder.path()), 0);
+    EXPECT_EQ(ZeltoIssuedFolios::recorded(folder.path()), std::nullopt);
     ZeltoIssuedFolios::record(folder.path(), 5);
     EXPECT_EQ(ZeltoIssuedFolios::recorded(folder.path()), 5);
+    const QStringList aside = setAside();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(*ZeltoFiles::read(path(aside.front()), 64), QByteArray("dañado"));
+}
+
+// A record beside the business that cannot be read keeps no register from
+// opening, whatever is wrong with it: it is set aside, kept as it was, the
+// business is numbered as it stands, and the register says where the record
+// went; the next opening finds nothing to say.
+TEST_F(ZeltoIssuedFoliosTest, AnUnreadableRecordIsSetAsideAndTheBusinessOpensOnItsOwnNumbering)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        // What the record set aside still holds; a folder's file for a folder.
+        QByteArray kept;
+    };
+    const QByteArray large(5'000, '7');
+    const Case cases[] = {
+        {"larger than any record", [&] { ZeltoFiles::replaceAtomically(recordFile(), large); }, large},
+        {"a folder of its name",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(recordFile()));
+             ZeltoFiles::replaceAtomically(recordFile() + QStringLiteral("/dentro"), "8\n");
+         },
+         "8\n"},
+        {"the largest number", [&] { ZeltoFiles::replaceAtomically(recordFile(), "9223372036854775807\n"); },
+         "9223372036854775807\n"},
+        {"a number that leaves its held order no folio",
+         [&] { ZeltoFiles::replaceAtomically(recordFile(), "9223372036854775805\n"); }, "9223372036854775805\n"},
+        {"a number too large to read", [&] { ZeltoFiles::replaceAtomically(recordFile(), "99999999999999999999\n"); },
+         "99999999999999999999\n"},
+        {"words", [&] { ZeltoFiles::replaceAtomically(recordFile(), "dañado"); }, "dañado"},
+        {"nothing", [&] { ZeltoFiles::replaceAtomically(recordFile(), ""); }, ""},
+        {"no folio", [&] { ZeltoFiles::replaceAtomically(recordFile(), "0\n"); }, "0\n"},
+        {"a negative folio", [&] { ZeltoFiles::replaceAtomically(recordFile(), "-4\n"); }, "-4\n"},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : setAside())
+            ASSERT_TRUE(QFileInfo(path(name)).isDir() ? QDir(path(name)).removeRecursively() : QFile::remove(path(name)));
+        // Sales 1 and 2, held order 3, current order 4.
+        const ZeltoDemoState stored = soldTwice();
+        c.damage();
+        const QString name = QStringLiteral("negocio-%1.sqlite3").arg(++round);
+        std::unique_ptr<ZeltoDemoRegister> store;
+        ASSERT_EQ(failureOf([&] { store = openFree(stored, name); }), kNoFailure);
+        EXPECT_EQ(store->state().order.number, 4);
+        EXPECT_EQ(store->state().heldOrders.front().number, 3);
+        EXPECT_FALSE(ZeltoFiles::exists(recordFile()));
+        const QStringList aside = setAside();
+        ASSERT_EQ(aside.size(), 1);
+        ASSERT_TRUE(store->setAsideFolioRecord());
+        EXPECT_EQ(*store->setAsideFolioRecord(), path(aside.front()));
+        const QString keptFile = QFileInfo(path(aside.front())).isDir() ? path(aside.front()) + QStringLiteral("/dentro")
+                                                                        : path(aside.front());
+        EXPECT_EQ(ZeltoFiles::read(keptFile, 8'192), c.kept);
+        store->add(QStringLiteral("cafe"), 1);
+        const ZeltoOrder order = store->state().order;
+        EXPECT_EQ(store->complete(order, cash(ZeltoTotals(order).totalCents())).order.number, 4);
+        // Told once: opened again, there is nothing more to set aside.
+        const ZeltoDemoRegister again(freeRepository(name), QStringLiteral("Papelería Robles"), std::nullopt,
+                                      [] { return kInstallation; }, clock);
+        EXPECT_FALSE(again.setAsideFolioRecord());
+        EXPECT_EQ(again.state().order.number, 5);
+    }
 }
 
 TEST_F(ZeltoIssuedFoliosTest, ARegisterOpenedOverOlderNumberingSellsAfterTheRecordedFolio)

@@ -1,3 +1,6 @@
+#include <cstring>
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -165,12 +168,12 @@ TEST_F(ZeltoFreeRestoreTest, TheNoteStaysOnlyWhenTheBusinessWasStored)
                   ZeltoFreeBackup::restore(backup, repository(), replaced, sellMeanwhile, clock);
               }),
               kChangedElsewhere);
-    EXPECT_FALSE(ZeltoFreeRestoreJournal::pending(folder.path()));
+    EXPECT_EQ(ZeltoFreeRestoreJournal::pending(folder.path()), ZeltoFreeRestoreJournal::Found{});
 
     store = reopen();
     const int64_t current = store->state().revision;
     const ZeltoFreeBackup::RestoreResult result = restore(backup);
-    const std::optional<ZeltoFreeRestoreJournal::Entry> note = ZeltoFreeRestoreJournal::pending(folder.path());
+    const std::optional<ZeltoFreeRestoreJournal::Entry> note = ZeltoFreeRestoreJournal::pending(folder.path()).entry;
     ASSERT_TRUE(note);
     EXPECT_EQ(note->expectedRevision, current);
     EXPECT_EQ(note->orderID, result.state.order.id);
@@ -187,7 +190,82 @@ TEST_F(ZeltoFreeRestoreTest, TheNoteStaysOnlyWhenTheBusinessWasStored)
     EXPECT_EQ(ZeltoFreeRestoreJournal::outcome(*note, nullptr, repository().storedRevision()),
               ZeltoFreeRestoreJournal::Outcome::unknown);
     ZeltoFreeRestoreJournal::clear(folder.path());
-    EXPECT_FALSE(ZeltoFreeRestoreJournal::pending(folder.path()));
+    EXPECT_EQ(ZeltoFreeRestoreJournal::pending(folder.path()), ZeltoFreeRestoreJournal::Found{});
+}
+
+// A note that is not one begin() writes (it writes it whole or not at all)
+// tells nothing, and is told apart from no note, so that it can be set aside
+// rather than stand in the way of the next restore's.
+TEST_F(ZeltoFreeRestoreTest, ANoteThatCannotBeReadIsToldApartFromNoneAndSetAside)
+{
+    const QString note = path(QString::fromLatin1(ZeltoFreeRestoreJournal::kFileName));
+    const QByteArray order = "\"orderID\":\"6F0C7C6E-4D1B-4C52-9E0A-2D7C1B9E5A10\"";
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+    };
+    const auto file = [&](const QByteArray& bytes) { return [&note, bytes] { ZeltoFiles::replaceAtomically(note, bytes); }; };
+    const Case cases[] = {
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(note)); }},
+        {"larger than any note", file(QByteArray(70'000, ' '))},
+        {"words", file("dañado")},
+        {"cut short", file("{\"expectedRevision\":3,\"orderID\":\"6F0C")},
+        {"without its order", file("{\"expectedRevision\":3}")},
+        {"a revision below 0", file("{\"expectedRevision\":-1," + order + "}")},
+        {"a revision with a fraction", file("{\"expectedRevision\":2.5," + order + "}")},
+        {"an order that is no identifier", file("{\"expectedRevision\":2,\"orderID\":\"pedido\"}")},
+        {"a copy that is no path", file("{\"expectedRevision\":2," + order + ",\"previousBackupPath\":7}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.place();
+        EXPECT_EQ(ZeltoFreeRestoreJournal::pending(folder.path()), (ZeltoFreeRestoreJournal::Found{std::nullopt, true}));
+        const QString aside = ZeltoFreeRestoreJournal::setAside(folder.path());
+        EXPECT_TRUE(aside.startsWith(note + QLatin1String(ZeltoFreeRestoreJournal::kSetAsideMark)));
+        EXPECT_TRUE(ZeltoFiles::exists(aside));
+        EXPECT_EQ(ZeltoFreeRestoreJournal::pending(folder.path()), ZeltoFreeRestoreJournal::Found{});
+    }
+    ZeltoFiles::replaceAtomically(note, "{\"expectedRevision\":2," + order + "}");
+    const ZeltoFreeRestoreJournal::Found found = ZeltoFreeRestoreJournal::pending(folder.path());
+    ASSERT_TRUE(found.entry);
+    EXPECT_FALSE(found.unreadable);
+    EXPECT_EQ(found.entry->expectedRevision, 2);
+    EXPECT_EQ(found.entry->previousBackupPath, std::nullopt);
+}
+
+// A restore over a record of folios that cannot be read, or whose number
+// leaves the file's orders no folio, sets it aside and says where, and
+// numbers the file's orders after the replaced business's sales.
+TEST_F(ZeltoFreeRestoreTest, ARestoreOverAnUnreadableRecordSetsItAsideAndNumbersAfterTheReplacedSales)
+{
+    sell(QStringLiteral("cafe"));
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository(), clock);
+    sell(QStringLiteral("cafe"));
+    const QString record = path(QString::fromLatin1(ZeltoIssuedFolios::kFileName));
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"a folder of its name", [&] { ASSERT_TRUE(QDir().mkpath(record)); }},
+        {"the largest number", [&] { ZeltoFiles::replaceAtomically(record, "9223372036854775807\n"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t highest = folios(store->state()).back();
+        c.damage();
+        ZeltoFreeBackup::RestoreResult result;
+        ASSERT_EQ(failureOf([&] { result = restore(backup); }), kNoFailure);
+        ASSERT_TRUE(result.setAsideFolioRecord);
+        EXPECT_TRUE(result.setAsideFolioRecord->startsWith(record + QLatin1String(ZeltoIssuedFolios::kSetAsideMark)));
+        EXPECT_TRUE(ZeltoFiles::exists(*result.setAsideFolioRecord));
+        EXPECT_EQ(ZeltoIssuedFolios::recorded(folder.path()), highest);
+        EXPECT_EQ(result.state.order.number, highest + 1);
+        store = reopen();
+        EXPECT_FALSE(store->setAsideFolioRecord());
+        EXPECT_EQ(sell(QStringLiteral("cafe")).order.number, highest + 1);
+        QFile::remove(record);
+    }
 }
 
 TEST_F(ZeltoFreeRestoreTest, WhatLeavesIsWhatTheBackupDoesNotHold)
@@ -247,6 +325,48 @@ TEST_F(ZeltoFreeRestoreTest, TheCopiesAreListedNewestFirstByTheDateTheyCarry)
     EXPECT_EQ(ZeltoFreeBackupCopies::describe(copies[1].path), copies[1]);
     EXPECT_FALSE(ZeltoFreeBackupCopies::describe(path(QStringLiteral("no-existe.json"))));
     EXPECT_TRUE(ZeltoFreeBackupCopies::list(path(QStringLiteral("sin-copias"))).empty());
+}
+
+// A copy whose head carries a number that is no calendar date has no date:
+// it is listed last, and never with a date made of that number or of the
+// file's time.
+TEST_F(ZeltoFreeRestoreTest, ACopyDatedPastTheCalendarHasNoDateAndIsListedLast)
+{
+    sell(QStringLiteral("cafe"));
+    const QString folderOfCopies = ZeltoFreeBackup::backupsFolder(repository());
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository(), clock);
+    const ZeltoFreeBackup::RestoreResult dated = restore(backup);
+    struct Case {
+        const char* name;
+        const char* createdAt;
+        bool known;
+    };
+    const Case cases[] = {
+        {"past any count of milliseconds", "1e300", false},
+        {"before year 1", "-63113904001", false},
+        {"after year 9999", "252423993600", false},
+        {"the first moment of year 1", "-63113904000", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray changed = backup;
+        const qsizetype at = changed.indexOf("\"createdAt\":") + qsizetype(std::strlen("\"createdAt\":"));
+        changed.replace(at, changed.indexOf(',', at) - at, c.createdAt);
+        const QString copy = QDir(folderOfCopies).filePath(QStringLiteral("zelto-antes-de-restaurar-%1.json").arg(c.name));
+        ZeltoFiles::replaceAtomically(copy, changed);
+        const std::optional<ZeltoFreeBackupCopies::Copy> described = ZeltoFreeBackupCopies::describe(copy);
+        ASSERT_TRUE(described);
+        EXPECT_EQ(described->madeAt.has_value(), c.known);
+        const std::vector<ZeltoFreeBackupCopies::Copy> copies = ZeltoFreeBackupCopies::list(folderOfCopies);
+        ASSERT_EQ(copies.size(), 2u);
+        EXPECT_EQ(copies[0].path, *dated.previousBackupPath);
+        EXPECT_EQ(copies[1].path, copy);
+        // The file is still a backup, restored like any other.
+        EXPECT_EQ(failureOf([&] { restore(changed); }), kNoFailure);
+        for (const ZeltoFreeBackupCopies::Copy& made : ZeltoFreeBackupCopies::list(folderOfCopies))
+            if (made.path != *dated.previousBackupPath)
+                QFile::remove(made.path);
+    }
 }
 
 }  // namespace

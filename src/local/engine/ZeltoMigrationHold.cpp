@@ -1,0 +1,7 @@
+#include "local/engine/ZeltoMigrationHold.h"
+
+ZeltoMigrationHold& ZeltoMigrationHold::notifier()
+{
+    static ZeltoMigrationHold hold;
+    return hold;
+}
