@@ -16,7 +16,8 @@ set(ZELTO_FUZZERS
   ZeltoAdminReplyFuzzer
   ZeltoServiceReplyFuzzer
   ZeltoJournalFuzzer
-  ZeltoFreeLocalStoreFuzzer)
+  ZeltoFreeLocalStoreFuzzer
+  ZeltoFreeSideFilesFuzzer)
 
 # libFuzzer's options beyond the common ones, per target.
 # The Windows edition import reads inputs of up to 1 MiB, with no single

@@ -1,0 +1,123 @@
+// Feeds the files the free local register reads beside its business, which
+// a person or another program may have changed, to their readers; the first
+// byte picks the file. The record of folios printed and the note of a
+// restore under way are read as the program reads them, and what cannot be
+// read as one is set aside and then no longer there; a safety copy of the
+// backups folder, its name on the first line, is listed with its date,
+// which must be a calendar date or none. None of them may throw: a crash, a
+// sanitizer report (a date past what a count of milliseconds holds,
+// converted) or an exception stops the run.
+
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ZeltoFuzzInput.h"
+#include "local/engine/ZeltoIssuedFolios.h"
+#include "local/freelocal/ZeltoFreeBackupCopies.h"
+#include "local/freelocal/ZeltoFreeRestoreJournal.h"
+#include "platform/ZeltoClock.h"
+
+namespace {
+
+const QString& folder()
+{
+    static QTemporaryDir temporary;
+    static const QString path = temporary.path();
+    return path;
+}
+
+// `bytes` as the whole file at `path`; a plain write, since syncing every
+// input would slow the run tenfold.
+void place(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+}
+
+// A business whose current order is 3, with a held order 2.
+const ZeltoDemoState& business()
+{
+    static const ZeltoDemoState state = [] {
+        ZeltoDemoState made;
+        made.order.number = 3;
+        ZeltoOrder held;
+        held.number = 2;
+        made.heldOrders.push_back(held);
+        made.nextOrderNumber = 4;
+        return made;
+    }();
+    return state;
+}
+
+void issuedFolios(const QByteArray& bytes)
+{
+    place(QDir(folder()).filePath(QLatin1String(ZeltoIssuedFolios::kFileName)), bytes);
+    const std::optional<int64_t> kept = ZeltoIssuedFolios::recorded(folder());
+    const std::optional<int64_t> floor = ZeltoIssuedFolios::floorFor(folder(), business());
+    if ((kept && *kept < 1) || (floor && floor != kept))
+        std::abort();
+    if (floor) {
+        // A floor taken numbers the business's orders without running out.
+        ZeltoDemoState numbered = business();
+        ZeltoIssuedFolios::continueAfter(numbered, *floor);
+        if (numbered.order.number <= *floor || numbered.nextOrderNumber == std::numeric_limits<int64_t>::max())
+            std::abort();
+        return;
+    }
+    const QString aside = ZeltoIssuedFolios::setAside(folder());
+    if (ZeltoIssuedFolios::recorded(folder()) != 0 || !QFile::remove(aside))
+        std::abort();
+}
+
+void restoreNote(const QByteArray& bytes)
+{
+    place(QDir(folder()).filePath(QLatin1String(ZeltoFreeRestoreJournal::kFileName)), bytes);
+    const ZeltoFreeRestoreJournal::Found found = ZeltoFreeRestoreJournal::pending(folder());
+    if (found.entry) {
+        if (found.unreadable || found.entry->expectedRevision < 0 || found.entry->orderID.isNull())
+            std::abort();
+        return;
+    }
+    if (!found.unreadable)
+        std::abort();
+    const QString aside = ZeltoFreeRestoreJournal::setAside(folder());
+    if (ZeltoFreeRestoreJournal::pending(folder()) != ZeltoFreeRestoreJournal::Found{} || !QFile::remove(aside))
+        std::abort();
+}
+
+// The first line names the file in the backups folder, the rest is it.
+void safetyCopy(const QByteArray& bytes)
+{
+    const qsizetype end = bytes.indexOf('\n');
+    const QString name = QFile::decodeName(bytes.left(end < 0 ? 0 : end));
+    if (name.isEmpty() || name.size() > 200 || name.contains(u'/') || name.contains(QChar(0)) || name == u"."
+        || name == u"..")
+        return;
+    const QString backups = QDir(folder()).filePath(QStringLiteral("Backups"));
+    QDir(backups).removeRecursively();
+    if (!QDir().mkpath(backups))
+        std::abort();
+    place(QDir(backups).filePath(name), bytes.mid(end + 1));
+    for (const ZeltoFreeBackupCopies::Copy& copy : ZeltoFreeBackupCopies::list(backups)) {
+        if (copy.madeAt && (!copy.madeAt->isCalendarDate() || !copy.madeAt->toDateTime().isValid()))
+            std::abort();
+        if (ZeltoFreeBackupCopies::describe(copy.path) != copy)
+            std::abort();
+    }
+}
+
+using Reader = void (*)(const QByteArray&);
+const Reader kReaders[] = {issuedFolios, restoreNote, safetyCopy};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return zeltoFuzzPicked<>(kReaders, data, size);
+}
