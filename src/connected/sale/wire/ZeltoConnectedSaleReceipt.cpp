@@ -1,5 +1,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleReceipt.h"
 
+#include "platform/ZeltoClock.h"
+
 namespace {
 
 // 1 January 2001 00:00:00 UTC in seconds since 1970.
@@ -63,8 +65,12 @@ ZeltoConnectedSaleReceipt ZeltoConnectedJson::fromJson<ZeltoConnectedSaleReceipt
     if (const JsonValue* date = optional(json, "date")) {
         if (!date->isNumber())
             throw JsonError("\"date\": expected a number");
-        const double seconds = date->toDouble() + kReceiptReferenceEpoch;
-        receipt.date = QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), Qt::UTC);
+        // A number past what milliseconds can count is no date: refused
+        // rather than converted.
+        const QDateTime at = ZeltoDate{date->toDouble()}.toDateTime();
+        if (!at.isValid())
+            throw JsonError("\"date\": not a date");
+        receipt.date = at;
     }
     return receipt;
 }

@@ -138,6 +138,13 @@ TEST(ZeltoConnectedSaleReceipt, ReadBackWithoutRequest)
     EXPECT_EQ(receipt.paidCents, 1160);
     EXPECT_EQ(receipt.date, QDateTime::fromString("2026-03-01T18:30:00.250Z", Qt::ISODateWithMs));
     EXPECT_EQ(ZeltoConnectedJson::fromJson<ZeltoConnectedSaleReceipt>(toJson(receipt)), receipt);
+    // A stored date past what milliseconds count is refused, never converted.
+    for (const double seconds : {1e300, -1e300, 9.3e15}) {
+        SCOPED_TRACE(seconds);
+        JsonValue stored = toJson(receipt);
+        stored.set("date", JsonValue::fromDouble(seconds));
+        EXPECT_THROW(ZeltoConnectedJson::fromJson<ZeltoConnectedSaleReceipt>(stored), JsonError);
+    }
 
     const std::pair<const char*, bool> cases[] = {
         {R"({"paid_cents":1160})", true},
