@@ -8,6 +8,7 @@
 
 #include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoFileFailure.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoFiles.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -34,31 +35,13 @@ QString madeAtText(ZeltoDate date)
            + locale.toString(local.time(), twelveHour ? QStringLiteral("h:mm:ss ap") : QStringLiteral("HH:mm:ss"));
 }
 
-// What the owner is told of a file that could not be used: what to look
-// at, never the system's name for the error.
+// What the owner is told of a file that could not be used.
 QString fileFailure(const ZeltoFileError& error)
 {
-    switch (error.errorNumber()) {
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("No se pudo guardar el archivo: el disco está lleno. Libera espacio y vuelve a intentarlo.");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("No se pudo usar el archivo: Zelto no tiene permiso en esa ubicación. Revisa la "
-                              "ubicación y los permisos.");
-    case EISDIR:
-    case ENOTDIR:
-    case ELOOP:
-    case EINVAL:
-        return QStringLiteral("No se pudo usar el archivo: en su lugar hay una carpeta, un enlace u otro archivo. "
-                              "Revisa la ubicación.");
-    case EFBIG:
-        return QStringLiteral("No se pudo usar el archivo: es más grande de lo que Zelto puede leer. Revisa la "
-                              "ubicación.");
-    default:
-        return QStringLiteral("No se pudo usar el archivo. Revisa la ubicación y los permisos.");
-    }
+    const bool full = error.errorNumber() == ENOSPC || error.errorNumber() == EDQUOT;
+    return ZeltoFileFailure::sentence(full ? QStringLiteral("No se pudo guardar el archivo")
+                                           : QStringLiteral("No se pudo usar el archivo"),
+                                      error);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "local/ZeltoSalesView.h"
 
-#include <cstring>
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -21,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoDescribedError.h"
+#include "domain/ZeltoFileFailure.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoLocalOperationSearch.h"
 #include "local/ZeltoLocalSaleCancellationPanel.h"
@@ -454,7 +454,7 @@ void ZeltoSalesView::exportCSV()
     try {
         m_report->write(*path);
     } catch (const ZeltoFileError& error) {
-        showExportError(QString::fromLocal8Bit(std::strerror(error.errorNumber())));
+        showExportError(ZeltoFileFailure::reason(error));
         return;
     } catch (const std::exception& error) {
         showExportError(ZeltoDescribedError::shown(error));

@@ -6,6 +6,7 @@
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedScope.h"
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoFileFailure.h"
 #include "platform/ZeltoCrypto.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoPaths.h"
@@ -20,8 +21,7 @@ constexpr int64_t kMaxOrderIDBytes = 200;
 
 ZeltoError storageFailure(const ZeltoFileError& error)
 {
-    return ZeltoError::storage(QStringLiteral("No se pudo registrar la impresión automática (%1).")
-                                   .arg(QString::fromStdString(error.errnoName())));
+    return ZeltoError::storage(ZeltoFileFailure::sentence(QStringLiteral("No se pudo registrar la impresión automática"), error));
 }
 
 // Order ids name files and paths: letters, digits, "-" and "_" only.

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoFileFailure.h"
 #include "platform/ZeltoFiles.h"
 
 namespace {
@@ -44,11 +45,11 @@ std::optional<QString> systemPanel(QWidget* parent, const QString& suggestedName
     return path;
 }
 
-// "No se pudo leer el PDF (ENOENT).", naming the document's type.
+// "No se pudo leer el PDF: …", naming the document's type.
 ZeltoError failure(const char* verb, ZeltoReceiptFile::Type type, const ZeltoFileError& error)
 {
-    return ZeltoError::storage(QStringLiteral("No se pudo %1 el %2 (%3).")
-                                   .arg(QString::fromLatin1(verb), kindOf(type), QString::fromStdString(error.errnoName())));
+    return ZeltoError::storage(
+        ZeltoFileFailure::sentence(QStringLiteral("No se pudo %1 el %2").arg(QString::fromLatin1(verb), kindOf(type)), error));
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ TEST(ZeltoFreeRestoreWording, AFileThatCannotBeUsedIsToldWithoutTheSystemsNameFo
                                          "archivo. Revisa la ubicación.");
     const QString large = QStringLiteral("No se pudo usar el archivo: es más grande de lo que Zelto puede leer. Revisa "
                                          "la ubicación.");
+    const QString silent = QStringLiteral("No se pudo usar el archivo: el disco no respondió. Revisa el disco y vuelve a "
+                                          "intentarlo.");
     const QString general = QStringLiteral("No se pudo usar el archivo. Revisa la ubicación y los permisos.");
     struct Case {
         int error;
@@ -29,7 +31,7 @@ TEST(ZeltoFreeRestoreWording, AFileThatCannotBeUsedIsToldWithoutTheSystemsNameFo
     };
     const Case cases[] = {
         {ENOSPC, full},  {EDQUOT, full},  {EACCES, denied}, {EPERM, denied}, {EROFS, denied},  {EISDIR, other},
-        {ENOTDIR, other}, {ELOOP, other}, {EINVAL, other},  {EFBIG, large},  {EIO, general},  {9'999, general},
+        {ENOTDIR, other}, {ELOOP, other}, {EINVAL, other},  {EFBIG, large},  {EIO, silent},  {9'999, general},
     };
     const QRegularExpression errorName(QStringLiteral("\\bE[A-Z]{2,}\\b|errno"));
     for (const Case& c : cases) {

@@ -381,8 +381,8 @@ TEST_F(ZeltoSalesViewTest, ExportWritesTheListedSalesAndReportsAFailure)
     auto* done = named<QLabel>(*pane, QStringLiteral("sales-export-done"));
     EXPECT_EQ(done->text(), QStringLiteral("CSV guardado: 1 venta en ventas.csv."));
 
-    // A place that cannot be written: the alert shows the system's reason
-    // and "Aceptar" clears it; the document is kept.
+    // A place that cannot be written: the alert says why in words, never
+    // the system's English, and "Aceptar" clears it; the document is kept.
     target = path(QStringLiteral("missing/ventas.csv"));
     search(QString());
     named<QPushButton>(*pane, QStringLiteral("sales-export-csv"))->click();
@@ -392,7 +392,7 @@ TEST_F(ZeltoSalesViewTest, ExportWritesTheListedSalesAndReportsAFailure)
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->text(), QStringLiteral("No se pudo guardar el CSV"));
     ASSERT_TRUE(pane->exportError().has_value());
-    EXPECT_FALSE(pane->exportError()->isEmpty());
+    EXPECT_EQ(*pane->exportError(), QStringLiteral("No se encontró el archivo o su carpeta. Revisa la ubicación."));
     EXPECT_EQ(alert->informativeText(), *pane->exportError());
     EXPECT_EQ(done->text(), QString()) << "no word of a save that failed";
     EXPECT_EQ(pane->report(), ZeltoSalesCSV(std::vector<ZeltoSale>{walkInSale, rosaSale}));

@@ -124,7 +124,8 @@ TEST(ZeltoPrintJournal, UsesTheDataFolderAndReportsStorageFailuresInSpanish)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_EQ(failureOf([&] { ZeltoPrintJournal::attempt(sale, blocker.fileName() + QStringLiteral("/marcas")); }),
-              QStringLiteral("No se pudo registrar la impresión automática (ENOTDIR)."));
+              QStringLiteral("No se pudo registrar la impresión automática: en su lugar hay una carpeta, un enlace u otro archivo. "
+                             "Revisa la ubicación."));
 }
 
 TEST(ZeltoPrintJournal, AProcessKilledRightAfterItsAttemptLeavesTheSaleAttempted)

@@ -187,7 +187,7 @@ TEST_F(ReceiptViewTest, SavesTheSameBytesItShows)
     });
     child<QPushButton>(*view, "receipt-save")->click();
     ZeltoReceiptFile::setSavePanel(previous);
-    EXPECT_EQ(view->failure(), QStringLiteral("No se pudo guardar el PDF (ENOENT)."));
+    EXPECT_EQ(view->failure(), QStringLiteral("No se pudo guardar el PDF: no se encontró el archivo o su carpeta. Revisa la ubicación."));
     EXPECT_TRUE(visible(*view, "receipt-failure"));
     EXPECT_NE(view->preview(), nullptr);
 }

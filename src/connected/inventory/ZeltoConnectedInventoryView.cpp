@@ -1,7 +1,6 @@
 #include "connected/inventory/ZeltoConnectedInventoryView.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <QAction>
 #include <QComboBox>
@@ -30,6 +29,7 @@
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoFileFailure.h"
 #include "domain/ZeltoMoney.h"
 #include "entry/ZeltoQuickNumberEditor.h"
 #include "entry/ZeltoQuickNumberInventoryCell.h"
@@ -905,7 +905,7 @@ void View::saveExport()
         try {
             m_state.exportDocument->write(*path);
         } catch (const ZeltoFileError& error) {
-            m_state.notice = QString::fromLocal8Bit(std::strerror(error.errorNumber()));
+            m_state.notice = ZeltoFileFailure::sentence(QStringLiteral("No se pudo guardar el archivo"), error);
         } catch (const std::exception& error) {
             m_state.notice = ZeltoDescribedError::shown(error);
         }

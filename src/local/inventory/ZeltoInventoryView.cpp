@@ -1,7 +1,6 @@
 #include "local/inventory/ZeltoInventoryView.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -24,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoFileFailure.h"
 #include "domain/ZeltoInventorySummary.h"
 #include "domain/ZeltoMoney.h"
 #include "entry/ZeltoQuickNumberEditor.h"
@@ -980,7 +980,7 @@ void ZeltoInventoryView::exportCSV()
         try {
             m_export->write(*path);
         } catch (const ZeltoFileError& error) {
-            m_exportFailure = QString::fromLocal8Bit(std::strerror(error.errorNumber()));
+            m_exportFailure = ZeltoFileFailure::reason(error);
         } catch (const std::exception& error) {
             m_exportFailure = failureText(error);
         }

@@ -329,7 +329,7 @@ TEST_F(DetailSheetTest, FileRefusals)
          kUnverified, false},
         {"a folder that cannot be written", "zelto-invoice-detail-save-xml",
          [](FakeServiceInvoicing&, SavePanel& panel) { panel.missingFolder = true; },
-         QStringLiteral("No se pudo guardar el XML (ENOENT)."), true},
+         QStringLiteral("No se pudo guardar el XML: no se encontró el archivo o su carpeta. Revisa la ubicación."), true},
     };
     invoicing->issueElsewhere(invoice("inv-1", "ZL-100"));
     auto frame = window();
