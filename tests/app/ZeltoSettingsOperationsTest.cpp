@@ -269,8 +269,8 @@ TEST_F(SettingsOperationsTest, DiscountRulesShowEveryRoleTheyHoldWithUnitsAndKee
 TEST_F(SettingsOperationsTest, TheBranchsRulesComeFirstAndEachLevelSaysWhichRulesTheRegister)
 {
     const QString branchRules = QStringLiteral("Configuración de la sucursal: es la que rige esta caja.");
-    const QString companyRules = QStringLiteral("Valores de toda la empresa. Esta caja se rige por la configuración de "
-                                                "su sucursal, que se ve sin «Configuración global de la empresa».");
+    const QString companyRules =
+        QStringLiteral("Valores de toda la empresa: esta caja se rige por la configuración de su sucursal.");
     const auto shown = [&](const char* name) {
         auto* line = find<QLabel>(name);
         return line && line->isVisible() ? line->text() : QString();
@@ -279,8 +279,12 @@ TEST_F(SettingsOperationsTest, TheBranchsRulesComeFirstAndEachLevelSaysWhichRule
     open();
     choose(OperationSettingsSection::discounts);
     EXPECT_EQ(governs(), branchRules);
+    QCoreApplication::processEvents();
+    const QRect load = find<QPushButton>("zelto-operation-load")->geometry();
     click("zelto-operation-global");
     EXPECT_EQ(governs(), companyRules);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find<QPushButton>("zelto-operation-load")->geometry(), load) << "nothing moves for the other sentence";
     EXPECT_EQ(find<QCheckBox>("zelto-operation-global")->accessibleName(), "Configuración global de la empresa");
     click("zelto-operation-load");
     settle();

@@ -263,9 +263,9 @@ void ZeltoConnectedOperationSettings::render()
     // The register reads its branch's configuration; the company's is what
     // the branches start from.
     m_governs->setVisible(Sections::allowsGlobal(state.section));
-    m_governs->setText(state.global ? QStringLiteral("Valores de toda la empresa. Esta caja se rige por la configuración "
-                                                     "de su sucursal, que se ve sin «Configuración global de la empresa».")
-                                    : QStringLiteral("Configuración de la sucursal: es la que rige esta caja."));
+    m_governs->setText(state.global
+                           ? QStringLiteral("Valores de toda la empresa: esta caja se rige por la configuración de su sucursal.")
+                           : QStringLiteral("Configuración de la sucursal: es la que rige esta caja."));
     m_load->setText(state.configuration ? QStringLiteral("Actualizar configuración") : QStringLiteral("Cargar configuración"));
     m_load->setAccessibleDescription(m_load->text());
     m_busy->setVisible(state.busy);
