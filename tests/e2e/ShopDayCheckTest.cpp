@@ -34,6 +34,17 @@ QString table(int64_t firstLeft, int64_t secondLeft, const QString& receipts)
         .arg(receipts);
 }
 
+// `faults` name nothing when `fault` is empty, else one that begins with it.
+void expectFault(const QStringList& faults, const QString& fault)
+{
+    const std::string said = faults.join(QLatin1Char('\n')).toStdString();
+    if (fault.isEmpty())
+        EXPECT_EQ(said, "");
+    else
+        EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const QString& f) { return f.startsWith(fault); }))
+            << said;
+}
+
 const QString kPaidOnce = QStringLiteral(R"({"orderDocumentId":"ord-6","orderNumber":"F-6","paidCents":5600},)"
                                          R"({"orderDocumentId":"ord-7","orderNumber":"F-7","paidCents":10300})");
 
@@ -167,13 +178,7 @@ TEST(ShopDayCheckTest, APrintedTicketThatDiffersFromTheSaleIsReported)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList faults = ShopDayCheck::ticketFaults(dump, shown, c.printed);
-        const std::string said = faults.join(QLatin1Char('\n')).toStdString();
-        if (c.fault.isEmpty())
-            EXPECT_EQ(said, "");
-        else
-            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const QString& f) { return f.startsWith(c.fault); }))
-                << said;
+        expectFault(ShopDayCheck::ticketFaults(dump, shown, c.printed), c.fault);
     }
 }
 
@@ -236,14 +241,9 @@ TEST(ShopDayCheckTest, ACloseTicketThatDoesNotAddUpIsReported)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList faults = ShopDayCheck::closeTicketFaults(
-            dumpOf(c.sales), c.shown, ZeltoThermalTicket::cashClose(c.close, ZeltoThermalProfile{}));
-        const std::string said = faults.join(QLatin1Char('\n')).toStdString();
-        if (c.fault.isEmpty())
-            EXPECT_EQ(said, "");
-        else
-            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const QString& f) { return f.startsWith(c.fault); }))
-                << said;
+        expectFault(ShopDayCheck::closeTicketFaults(dumpOf(c.sales), c.shown,
+                                                    ZeltoThermalTicket::cashClose(c.close, ZeltoThermalProfile{})),
+                    c.fault);
     }
 }
 

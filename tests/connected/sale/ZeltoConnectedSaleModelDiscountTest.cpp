@@ -190,16 +190,21 @@ TEST_F(ZeltoConnectedSaleModelDiscountTest, AWaitingRequestIsReadUntilItsDecisio
           "cobrar.",
           true, false, false}},
     };
+    // A register whose order's discount was just asked for, still pending.
+    const auto waiting = [this] {
+        auto model = discountModel();
+        EXPECT_EQ(attempt([&] { model->clearOrder(); }), "");
+        EXPECT_EQ(attempt([&] { model->add(product("cafe", 7, 2500), 2); }), "");
+        mine({});
+        EXPECT_EQ(outcome(model->applyDiscountJudged(ZeltoConnectedOrderDiscount::fixed(500), "Cliente frecuente")), "");
+        created(approval());
+        EXPECT_EQ(outcome(model->requestDiscount()), "");
+        mine({approval()});
+        return model;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto model = discountModel();
-        ASSERT_EQ(attempt([&] { model->clearOrder(); }), "");
-        ASSERT_EQ(attempt([&] { model->add(product("cafe", 7, 2500), 2); }), "");
-        mine({});
-        ASSERT_EQ(outcome(model->applyDiscountJudged(ZeltoConnectedOrderDiscount::fixed(500), "Cliente frecuente")), "");
-        created(approval());
-        ASSERT_EQ(outcome(model->requestDiscount()), "");
-        mine({approval()});
+        auto model = waiting();
         const int before = service.count(kPath);
 
         // Still waiting: read at the interval, not before.
@@ -227,15 +232,7 @@ TEST_F(ZeltoConnectedSaleModelDiscountTest, AWaitingRequestIsReadUntilItsDecisio
     }
 
     // Nor once the register's model is gone.
-    auto model = discountModel();
-    ASSERT_EQ(attempt([&] { model->clearOrder(); }), "");
-    ASSERT_EQ(attempt([&] { model->add(product("cafe", 7, 2500), 2); }), "");
-    mine({});
-    ASSERT_EQ(outcome(model->applyDiscountJudged(ZeltoConnectedOrderDiscount::fixed(500), "Cliente frecuente")), "");
-    created(approval());
-    ASSERT_EQ(outcome(model->requestDiscount()), "");
-    mine({approval()});
-    model.reset();
+    waiting().reset();
     const int gone = service.count(kPath);
     clock.advance(ZeltoConnectedSaleModel::kApprovalPoll * 3);
     QTest::qWait(20);
