@@ -304,10 +304,12 @@ std::optional<ZeltoConnectedDiscountMark> ZeltoConnectedSaleModel::discountMark(
     if (!approval)
         return ZeltoConnectedDiscountMark{beyond + QStringLiteral(" Solicita autorización para cobrar."), true, false};
     const Status status = approval->consumedAt ? Status::consumed : approval->effectiveStatus(now());
-    // What the supervisor wrote with the decision goes with it.
-    const QString comment = approval->decisionComment && !approval->decisionComment->trimmed().isEmpty()
-                                ? QStringLiteral(" Comentario: %1.").arg(approval->decisionComment->trimmed())
-                                : QString();
+    // What the supervisor wrote with the decision goes with it, ended once.
+    QString comment = approval->decisionComment.value_or(QString()).trimmed();
+    if (!comment.isEmpty()) {
+        const bool ended = comment.endsWith(u'.') || comment.endsWith(u'!') || comment.endsWith(u'?');
+        comment = QStringLiteral(" Comentario: ") + comment + (ended ? QString() : QStringLiteral("."));
+    }
     if (status == Status::approved)
         return ZeltoConnectedDiscountMark{beyond + QStringLiteral(" Autorizada: puedes cobrar.") + comment, false, false,
                                           true};

@@ -185,6 +185,8 @@ TEST_F(ZeltoConnectedSaleModelDiscountTest, AWaitingRequestIsReadUntilItsDecisio
          {"El descuento de 10% supera tu límite de 0%. Estado de la autorización: Rechazado. Comentario: Fuera de "
           "política. Solicita otra para cobrar.",
           true, false, false}},
+        {"approved with a comment of its own full stop", Status::approved, QStringLiteral("Va."),
+         {"El descuento de 10% supera tu límite de 0%. Autorizada: puedes cobrar. Comentario: Va.", false, false, true}},
         {"cancelled at the inbox", Status::cancelled, std::nullopt,
          {"El descuento de 10% supera tu límite de 0%. Estado de la autorización: Cancelado. Solicita otra para "
           "cobrar.",
