@@ -341,7 +341,6 @@ void ServeDiscountInbox::renderAction()
             QSizePolicy kept = m_commentRule->sizePolicy();
             kept.setRetainSizeWhenHidden(true);
             m_commentRule->setSizePolicy(kept);
-
             buttons->addWidget(m_rejectDecision);
             buttons->addWidget(m_approve);
             connect(m_rejectDecision, &QPushButton::clicked, m_model,
