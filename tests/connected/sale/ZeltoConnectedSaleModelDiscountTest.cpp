@@ -204,9 +204,15 @@ TEST_F(ZeltoConnectedSaleModelDiscountTest, AWaitingRequestIsReadUntilItsDecisio
         mine({approval()});
         return model;
     };
+    // The poll asleep again until its next read (a read's own time-out
+    // sleeps too, and ends with it).
+    const auto asleep = [this] {
+        return waitFor([this] { return clock.newestDeadline() == std::chrono::milliseconds(ZeltoConnectedSaleModel::kApprovalPoll); });
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto model = waiting();
+        ASSERT_TRUE(asleep());
         const int before = service.count(kPath);
 
         // Still waiting: read at the interval, not before.
@@ -215,6 +221,7 @@ TEST_F(ZeltoConnectedSaleModelDiscountTest, AWaitingRequestIsReadUntilItsDecisio
         EXPECT_EQ(service.count(kPath), before);
         clock.advance(100ms);
         ASSERT_TRUE(waitFor([&] { return service.count(kPath) == before + 1; }));
+        ASSERT_TRUE(asleep());
         EXPECT_TRUE(model->discountMark()->canRefresh);
 
         // Decided elsewhere: on the order at the next read.
@@ -235,6 +242,7 @@ TEST_F(ZeltoConnectedSaleModelDiscountTest, AWaitingRequestIsReadUntilItsDecisio
 
     // Nor once the register's model is gone.
     waiting().reset();
+    ASSERT_TRUE(asleep());
     const int gone = service.count(kPath);
     clock.advance(ZeltoConnectedSaleModel::kApprovalPoll * 3);
     QTest::qWait(20);

@@ -206,6 +206,7 @@ TEST_F(DiscountInboxTest, ASupervisorOpensWhereARequestWaitsForThem)
             ASSERT_NE(button("zelto-connected-discount-scope-pending"), nullptr);
             EXPECT_TRUE(button("zelto-connected-discount-scope-pending")->isChecked());
             // The quiet reads follow the list it opened on.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clock.newestDeadline() == std::chrono::milliseconds(10s); }, 20000));
             clock.advance(10s);
             ASSERT_TRUE(QTest::qWaitFor([&] { return approvals->reads() == c.reads + 1; }, 20000));
             ASSERT_TRUE(settled());
