@@ -93,7 +93,7 @@ ZeltoThermalCashClose ZeltoThermalCashClose::local(const ZeltoShift& shift, cons
         || !inRange(drawer.canceledCashCents, 0, kLimit))
         throw ZeltoError::invalid(QStringLiteral("Revisa las cifras del cierre antes de imprimir el ticket."));
     return {identity, shift.openedAt.toDateTime(), shift.closure->date.toDateTime(), figures, shift.closure->notes,
-            std::nullopt, ZeltoTimeZone::local(), drawer};
+            std::nullopt, ZeltoTimeZone::local(), drawer, std::nullopt};
 }
 
 ZeltoThermalCashClose ZeltoThermalCashClose::connected(const QByteArray& reply, const QString& sessionID,
@@ -129,15 +129,22 @@ ZeltoThermalCashClose ZeltoThermalCashClose::connected(const QByteArray& reply, 
     figures.validate();
     if (difference != figures.countedCents - figures.expectedCents || (deposit && !inRange(*deposit, 0, kLimit)))
         refuse();
-    return {identity, *openedAt, *closedAt, figures, note, deposit, ZeltoTimeZone::local(), std::nullopt};
+    return {identity, *openedAt, *closedAt, figures, note, deposit, ZeltoTimeZone::local(), std::nullopt, std::nullopt};
 }
 
 std::vector<ZeltoThermalCashClose::Row> ZeltoThermalCashClose::drawerRows() const
 {
     // Every figure lies within ±10^12 once validated: no sum here overflows.
     int64_t rest = figures.expectedCents - figures.openingCents - figures.cashCents;
-    if (!drawer)
+    if (!drawer && !netMovementsCents)
         return {{QStringLiteral("Movimientos netos"), rest}};
+    if (!drawer) {
+        // The net movements were checked within ±10^12 when read.
+        const int64_t onAccount = rest - *netMovementsCents;
+        return {{onAccount >= 0 ? QStringLiteral("Abonos en efectivo") : QStringLiteral("Otros ajustes de efectivo"),
+                 onAccount},
+                {QStringLiteral("Movimientos netos"), *netMovementsCents}};
+    }
     std::vector<Row> rows{{QStringLiteral("Entradas de efectivo"), drawer->incomeCents},
                           {QStringLiteral("Salidas de efectivo"), -drawer->expenseCents}};
     if (drawer->canceledCashCents != 0)

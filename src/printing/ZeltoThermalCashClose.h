@@ -90,12 +90,16 @@ struct ZeltoThermalCashClose {
     // Known for a local close; the service's report gives only the expected
     // total.
     std::optional<Drawer> drawer;
+    // A close of the service: the shift's net cash movements, as its sales
+    // summary gives them. The rest of the drawer beyond the sales' cash and
+    // them is what was taken on account.
+    std::optional<int64_t> netMovementsCents;
 
     // The rows that take the opening float plus the cash of the valid sales
     // to the expected cash, so that the paper adds up: the movements in and
     // out (out as a negative amount) and the cancelled sales' cash, with
     // what the stored expected cash holds beyond them; for a close of the
-    // service, its net movements.
+    // service, the cash taken on account and its net movements.
     std::vector<Row> drawerRows() const;
     // The float, the cash of the valid sales and the rows above: what the
     // expected cash is the sum of.

@@ -358,8 +358,11 @@ QByteArray cashClose(const ZeltoThermalCashClose& close, const ZeltoThermalProfi
         ticket.amount(QStringLiteral("Tarjeta"), figures.debitCardCents);
     }
     ticket.amount(QStringLiteral("Transferencia"), figures.transferCents);
-    ticket.amount(QStringLiteral("Crédito emitido"), figures.storeCreditCents);
-    ticket.amount(QStringLiteral("Por cobrar"), figures.onAccountCents);
+    // The local register sells on no customer's credit.
+    if (identity.live) {
+        ticket.amount(QStringLiteral("Crédito emitido"), figures.storeCreditCents);
+        ticket.amount(QStringLiteral("Por cobrar"), figures.onAccountCents);
+    }
     ticket.amount(QStringLiteral("Descuentos"), figures.discountCents);
     ticket.amount(identity.live ? QStringLiteral("Impuestos") : QStringLiteral("IVA"), figures.taxCents);
     for (const ZeltoThermalCashClose::Row& row : close.drawerRows())
@@ -367,8 +370,11 @@ QByteArray cashClose(const ZeltoThermalCashClose& close, const ZeltoThermalProfi
     ticket.amount(QStringLiteral("Efectivo esperado"), figures.expectedCents);
     ticket.amount(QStringLiteral("Efectivo contado"), figures.countedCents);
     ticket.amount(QStringLiteral("DIFERENCIA"), figures.countedCents - figures.expectedCents);
-    ticket.text(QString::number(figures.ordersCount) + QStringLiteral(" ventas · ")
-                + QString::number(figures.mixedOrdersCount) + QStringLiteral(" pagos mixtos"));
+    const auto counted = [](int64_t count, const QString& one, const QString& many) -> QString {
+        return QString::number(count) + u' ' + (count == 1 ? one : many);
+    };
+    ticket.text(counted(figures.ordersCount, QStringLiteral("venta"), QStringLiteral("ventas")) + QStringLiteral(" · ")
+                + counted(figures.mixedOrdersCount, QStringLiteral("pago mixto"), QStringLiteral("pagos mixtos")));
     if (close.bankDepositCents && *close.bankDepositCents >= 1)
         ticket.amount(QStringLiteral("Depósito bancario declarado"), *close.bankDepositCents);
     if (!close.note.isEmpty())

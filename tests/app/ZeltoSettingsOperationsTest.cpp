@@ -262,6 +262,60 @@ TEST_F(SettingsOperationsTest, DiscountRulesShowEveryRoleTheyHoldWithUnitsAndKee
               R"({"administrador":2000,"contador":0,"gerente":900,"staff":0,"supervisor":1000,"ventas":500})");
 }
 
+// The branch's discount rules are what the register follows: the section
+// chosen again shows them first, never the company's left ticked, and each
+// level says which one rules this register. The company's edits wait,
+// parked, until that level is chosen again.
+TEST_F(SettingsOperationsTest, TheBranchsRulesComeFirstAndEachLevelSaysWhichRulesTheRegister)
+{
+    const QString branchRules = QStringLiteral("Configuración de la sucursal: es la que rige esta caja.");
+    const QString companyRules =
+        QStringLiteral("Valores de toda la empresa: esta caja se rige por la configuración de su sucursal.");
+    const auto shown = [&](const char* name) {
+        auto* line = find<QLabel>(name);
+        return line && line->isVisible() ? line->text() : QString();
+    };
+    const auto governs = [&] { return shown("zelto-operation-governs"); };
+    open();
+    choose(OperationSettingsSection::discounts);
+    EXPECT_EQ(governs(), branchRules);
+    QCoreApplication::processEvents();
+    const QRect load = find<QPushButton>("zelto-operation-load")->geometry();
+    click("zelto-operation-global");
+    EXPECT_EQ(governs(), companyRules);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find<QPushButton>("zelto-operation-load")->geometry(), load) << "nothing moves for the other sentence";
+    EXPECT_EQ(find<QCheckBox>("zelto-operation-global")->accessibleName(), "Configuración global de la empresa");
+    click("zelto-operation-load");
+    settle();
+    EXPECT_EQ(shown("zelto-operation-description"), "Reglas de toda la empresa");
+    type("zelto-operation-value-maxDiscountBasisPoints", "25");
+    expectLaidOut();
+
+    // Elsewhere in the settings and back: the branch's rules.
+    find<QAbstractButton>("zelto-settings-section-device")->click();
+    find<QAbstractButton>("zelto-settings-section-sales")->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(model().state().global);
+    EXPECT_FALSE(find<QCheckBox>("zelto-operation-global")->isChecked());
+    EXPECT_EQ(model().state().section, OperationSettingsSection::discounts);
+    EXPECT_EQ(governs(), branchRules);
+    click("zelto-operation-load");
+    settle();
+    EXPECT_EQ(shown("zelto-operation-description"), "Reglas de la sucursal");
+    EXPECT_EQ(find<QLineEdit>("zelto-operation-value-maxDiscountBasisPoints")->text(), "20");
+
+    // The company's edit comes back when its level is chosen.
+    click("zelto-operation-global");
+    EXPECT_EQ(find<QLineEdit>("zelto-operation-value-maxDiscountBasisPoints")->text(), "25");
+    EXPECT_TRUE(model().dirty());
+    EXPECT_EQ(settings.writeRequests(), 0);
+
+    // Sections without a company level say nothing of it.
+    choose(OperationSettingsSection::card);
+    EXPECT_EQ(governs(), QString());
+}
+
 TEST_F(SettingsOperationsTest, RefreshingOverEditsAsksFirst)
 {
     open();

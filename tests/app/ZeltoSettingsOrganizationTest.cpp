@@ -433,6 +433,48 @@ TEST_F(SettingsOrganizationTest, TheOperatorEditorCutsToOneBranchAndLocksASuspen
     EXPECT_EQ(organization.applied().last(), "member m-2 suspended 0");
 }
 
+// The service writes its roles in its own case: a "ventas" and a
+// "supervisor" get "Permisos" like any operator, the editor starts from the
+// role they have, and an unchanged sheet changes nothing. A member who
+// cannot be edited says why where the button would be.
+TEST_F(SettingsOrganizationTest, RolesAsTheServiceWritesThemAndWhyAMemberIsLocked)
+{
+    organization.members = {
+        FakeServiceOrganization::member("m-1", "user-7", "Luz", "ventas", {"branch-1"}),
+        FakeServiceOrganization::member("m-2", "user-8", "Raúl", "supervisor", {"branch-1", "branch-2"}),
+        FakeServiceOrganization::member("m-3", "user-9", "Eva", "contador", {"branch-1"}),
+    };
+    openTeam();
+    click("zelto-organization-section-operators");
+    QCoreApplication::processEvents();
+    const auto* rows = qobject_cast<ZeltoOrganizationRows*>(find<QListView>("zelto-organization-operators")->model());
+    for (const char* id : {"m-1", "m-2"})
+        EXPECT_EQ(rows->data(rows->indexOf(id), ZeltoOrganizationRows::buttonRole).toString(), "Permisos") << id;
+    EXPECT_EQ(rows->data(rows->indexOf("m-3"), ZeltoOrganizationRows::buttonRole).toString(), QString());
+    EXPECT_EQ(rows->data(rows->indexOf("m-3"), Qt::AccessibleDescriptionRole).toString(),
+              QString::fromUtf8("eva@ejemplo.mx · Contador. Centro. "
+                                "Su rol no es Ventas ni Supervisor: su acceso no se cambia desde aquí."));
+    checkLayout();
+
+    clickRow("zelto-organization-operators", "m-2");
+    ASSERT_TRUE(pane()->editor());
+    EXPECT_EQ(find<QComboBox>("zelto-organization-operator-role")->currentText(), "Supervisor");
+    click("zelto-organization-editor-submit");
+    settle();
+    EXPECT_EQ(failure(), "Los permisos siguen iguales.");
+    EXPECT_EQ(organization.applied(), QStringList());
+    if (pane()->editor())
+        find<QAbstractButton>("zelto-organization-editor-cancel")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane()->editor(); }, 5000));
+
+    clickRow("zelto-organization-operators", "m-2");
+    find<QCheckBox>("zelto-organization-operator-branch-branch-2")->setChecked(false);
+    click("zelto-organization-editor-submit");
+    settle();
+    EXPECT_EQ(notice(), "Permisos del operador confirmados.");
+    EXPECT_EQ(organization.applied(), QStringList{"member m-2 Supervisor branch-1"});
+}
+
 TEST_F(SettingsOrganizationTest, ALostReplyClosesTheSheetAndABannerOffersTheResultAfterARestart)
 {
     openTeam();

@@ -24,6 +24,7 @@
 #include "domain/ZeltoDemoState.h"
 #include "e2e/BackOfficeDayCheck.h"
 #include "e2e/ProgramDriver.h"
+#include "e2e/ShopDayCheck.h"
 #include "e2e/ShopDaySteps.h"
 #include "e2e/ShopFake.h"
 #include "local/engine/ZeltoDemoRepository.h"
@@ -34,6 +35,7 @@
 #include "platform/ZeltoSettings.h"
 #include "support/FakeClock.h"
 #include "support/LargeBusiness.h"
+#include "support/LoopbackPrinter.h"
 #include "support/TestChild.h"
 
 // A manager's day in the back office through the real program against the
@@ -352,15 +354,23 @@ void browseImportedRecords()
 }
 
 // The article created in the back office, sold at the register in a shift
-// opened for it: "shift-opened FUND", "sale FOLIO cash TOTAL CHANGE OWED".
+// opened for it, which its badge said had none, and closed again with its
+// ticket printed: "shift-badge TITLE", "shift-opened FUND", "sale FOLIO cash
+// TOTAL CHANGE OWED", "close EXPECTED COUNTED", "close-ticket MESSAGE".
 void sellNewArticle(const QString& name, const QString& received)
 {
+    ShopDaySteps::sellingReady();
+    ShopDaySteps::tellShiftBadge();
     ShopDaySteps::openShift(QStringLiteral("200.00"));
     ShopDaySteps::sellingReady();
     click("zelto-connected-catalog-refresh");
     ShopDaySteps::add(ShopDaySteps::productNamed(name));
     ShopDaySteps::charge(received);
     ShopDaySteps::tellReceipt(QStringLiteral("cash"));
+    ShopDaySteps::confirmClose();
+    waitFor([] { return showsText(ShopDaySteps::cashSection(), QStringLiteral("Turno cerrado")); },
+            QStringLiteral("the shift closed"));
+    ShopDaySteps::closeReport();
 }
 
 }  // namespace
@@ -370,6 +380,7 @@ void sellNewArticle(const QString& name, const QString& received)
 ZELTO_TEST_CHILD(backOfficeMorning)
 {
     return runInProgram(arguments, [&arguments](ConnectedProgram& program) {
+        ShopDaySteps::useReceiptPrinter(program.app.thermalPrinter(), uint16_t(arguments.value(1).toUInt()));
         signInToCajaUno();
         newCategory(QStringLiteral("Postres"), QStringLiteral("Pasteles"));
         newTaxTreatment(QStringLiteral("IVA frontera"), QStringLiteral("IVA8"), QStringLiteral("8"));
@@ -439,9 +450,9 @@ protected:
         prepareDayFolder(folder.path());
     }
 
-    int run(const ShopFake& fake, const QString& name, const char* stopAt = nullptr)
+    int run(const ShopFake& fake, const QString& name, const char* stopAt = nullptr, const QStringList& arguments = {})
     {
-        return runChild(&fake, folder.path(), name, {}, shown, stopAt);
+        return runChild(&fake, folder.path(), name, arguments, shown, stopAt);
     }
 
     std::string said(ShopFake& fake) const
@@ -457,16 +468,24 @@ TEST_F(BackOfficeDayTest, ABackOfficeDayMatchesTheServiceWithoutDoubles)
 {
     ShopFake fake({QStringLiteral("--role"), QStringLiteral("admin")});
     ASSERT_TRUE(fake.listening());
+    LoopbackPrinter printer;
     // Killed once the second part of the migration's copy has left.
-    ASSERT_EQ(run(fake, QStringLiteral("backOfficeMorning"), "uploading"), -1) << said(fake);
+    ASSERT_EQ(run(fake, QStringLiteral("backOfficeMorning"), "uploading", {QString::number(printer.port())}), -1)
+        << said(fake);
+    ASSERT_TRUE(printer.waitForFinishedConnections(1)) << "the close's ticket";
     ASSERT_EQ(run(fake, QStringLiteral("backOfficeEvening")), 0) << said(fake);
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
     EXPECT_EQ(BackOfficeDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
+    // The close of the shift that sold the new article, printed, row by row.
+    EXPECT_EQ(ShopDayCheck::closeTicketFaults(*dump, shown, printer.received()).join(QLatin1Char('\n')).toStdString(), "")
+        << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown shift-badge Sin_turno_abierto")).size(), 1) << said(fake);
     // Every step was seen through to what its screen showed.
     for (const auto& [what, times] : std::initializer_list<std::pair<const char*, qsizetype>>{
              {"category", 1}, {"tax", 1}, {"operator", 1}, {"logo", 1}, {"offline-rules", 1}, {"stock", 2},
-             {"article", 1}, {"customer", 1}, {"ticket", 1}, {"ticket-file", 1}, {"sale", 1}, {"local-business", 1},
+             {"article", 1}, {"customer", 1}, {"ticket", 1}, {"ticket-file", 1}, {"sale", 1}, {"close", 1},
+             {"close-ticket", 1}, {"local-business", 1},
              {"migration", 1}, {"imported-records", 1}})
         EXPECT_EQ(shown.filter(QStringLiteral("shown %1 ").arg(QLatin1String(what))).size(), times) << what;
     EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");

@@ -1,6 +1,7 @@
 #include "e2e/ShopDayCheck.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QImage>
 
@@ -395,6 +396,125 @@ QStringList ticketFaults(const JsonValue& dump, const QStringList& shown, const 
         }
     if (differing > 0)
         found << QStringLiteral("%1: %2 dots of the logo differ from the company's").arg(folio, QString::number(differing));
+    return found;
+}
+
+QStringList closeTicketFaults(const JsonValue& dump, const QStringList& shown, const QByteArray& printed)
+{
+    const JsonValue* state = dump.find("state");
+    const JsonValue* shift = nullptr;
+    if (state)
+        for (const JsonValue& each : rows(*state, "cashShifts"))
+            if (text(each, "status") == QLatin1String("closed") && !(each.find("imported") && each.find("imported")->toBool()))
+                shift = &each;
+    if (!shift)
+        return {QStringLiteral("the close's ticket: no closed shift at the service")};
+    EscPosTicket ticket;
+    try {
+        ticket = decodeEscPos(printed);
+    } catch (const EscPosError& error) {
+        return {QStringLiteral("the close's ticket does not decode: %1").arg(QString::fromUtf8(error.what()))};
+    }
+    QStringList rowsRead;
+    for (const QString& row : ticket.lines())
+        rowsRead << row.simplified();
+    if (!rowsRead.contains(QStringLiteral("CIERRE DE CAJA")))
+        return {QStringLiteral("the close's ticket: no «CIERRE DE CAJA» among %1 rows").arg(rowsRead.size())};
+    QStringList found;
+    // The amount of the row `label`, read as printed.
+    const auto printedRow = [&](const QString& label) -> std::optional<int64_t> {
+        for (const QString& row : rowsRead) {
+            if (!row.startsWith(label + u' ') || row.count(u'$') != 1)
+                continue;
+            const QString amount = row.mid(label.size() + 1);
+            const bool negative = amount.startsWith(u'-');
+            if (const std::optional<int64_t> cents = printedCents(negative ? amount.mid(1) : amount))
+                return negative ? -*cents : *cents;
+        }
+        found << QStringLiteral("the close's ticket has no row «%1»").arg(label);
+        return std::nullopt;
+    };
+    const JsonValue* sales = shift->find("sales");
+    const auto figure = [&](std::string_view key) { return sales ? whole(*sales, key) : int64_t(0); };
+    int64_t movements = 0;
+    for (const JsonValue& movement : rows(*shift, "movements"))
+        movements += (text(movement, "kind") == QLatin1String("withdraw") ? -1 : 1) * whole(movement, "cents");
+
+    // What the shift's orders hold: their totals, what they charged to
+    // customer credit, and what those paid otherwise still owe.
+    const QDateTime opened = QDateTime::fromString(text(*shift, "openedAt"), Qt::ISODateWithMs);
+    const QDateTime closed = QDateTime::fromString(text(*shift, "closedAt"), Qt::ISODateWithMs);
+    int64_t sold = 0;
+    int64_t credit = 0;
+    int64_t owed = 0;
+    for (const JsonValue& order : rows(*state, "orders")) {
+        const QDateTime at = QDateTime::fromString(text(order, "createdAt"), Qt::ISODateWithMs);
+        if (at < opened || at > closed || text(order, "status") == QLatin1String("canceled"))
+            continue;
+        sold += whole(order, "totalCents");
+        int64_t charged = 0;
+        for (const JsonValue& payment : rows(order, "payments"))
+            if (text(payment, "method") == QLatin1String("store_credit"))
+                charged += whole(payment, "amountCents");
+        credit += charged;
+        if (charged == 0)
+            owed += whole(order, "remainingCents");
+    }
+
+    struct Row {
+        const char* label;
+        int64_t service;
+        std::optional<int64_t> orders;
+    };
+    const int64_t expected = whole(*shift, "expectedCents");
+    const int64_t counted = whole(*shift, "countedCents");
+    const Row wanted[] = {
+        {"Fondo inicial", whole(*shift, "openingCents"), std::nullopt},
+        {"Ventas del turno", figure("salesCents"), sold},
+        {"Efectivo", figure("cashCents"), std::nullopt},
+        {"Tarjeta débito", figure("debitCents"), std::nullopt},
+        {"Tarjeta crédito", figure("creditCents"), std::nullopt},
+        {"Transferencia", figure("transferCents"), std::nullopt},
+        {"Crédito emitido", figure("storeCreditCents"), credit},
+        {"Por cobrar", figure("onAccountCents"), owed},
+        {"Abonos en efectivo", figure("cashOnAccountCents"), std::nullopt},
+        {"Movimientos netos", movements, std::nullopt},
+        {"Efectivo esperado", expected, std::nullopt},
+        {"Efectivo contado", counted, std::nullopt},
+        {"DIFERENCIA", counted - expected, std::nullopt},
+    };
+    std::map<QString, int64_t> read;
+    for (const Row& row : wanted) {
+        const QString label = QString::fromUtf8(row.label);
+        const std::optional<int64_t> cents = printedRow(label);
+        if (!cents)
+            continue;
+        read[label] = *cents;
+        if (*cents != row.service)
+            found << QStringLiteral("the close's ticket: «%1» %2, the service's %3")
+                         .arg(label, ZeltoMoney::formatted(*cents), ZeltoMoney::formatted(row.service));
+        if (row.orders && *cents != *row.orders)
+            found << QStringLiteral("the close's ticket: «%1» %2, the shift's orders hold %3")
+                         .arg(label, ZeltoMoney::formatted(*cents), ZeltoMoney::formatted(*row.orders));
+    }
+    if (!found.isEmpty())
+        return found;
+    const int64_t salesRows = read["Efectivo"] + read["Tarjeta débito"] + read["Tarjeta crédito"] + read["Transferencia"]
+                              + read["Crédito emitido"] + read["Por cobrar"];
+    if (salesRows != read["Ventas del turno"])
+        found << QStringLiteral("the close's ticket: its sales rows add up to %1, «Ventas del turno» is %2")
+                     .arg(ZeltoMoney::formatted(salesRows), ZeltoMoney::formatted(read["Ventas del turno"]));
+    const int64_t drawer = read["Fondo inicial"] + read["Efectivo"] + read["Abonos en efectivo"] + read["Movimientos netos"];
+    if (drawer != read["Efectivo esperado"])
+        found << QStringLiteral("the close's ticket: its cash rows add up to %1, «Efectivo esperado» is %2")
+                     .arg(ZeltoMoney::formatted(drawer), ZeltoMoney::formatted(read["Efectivo esperado"]));
+    const QStringList close = shown.filter(QStringLiteral("shown close "));
+    const QStringList word = close.value(0).split(u' ');
+    if (close.size() != 1 || word.value(2) != ZeltoMoney::formatted(read["Efectivo esperado"])
+        || word.value(3) != ZeltoMoney::formatted(read["Efectivo contado"]))
+        found << QStringLiteral("the close's ticket: expected %1 and counted %2, the close showed «%3»")
+                     .arg(ZeltoMoney::formatted(read["Efectivo esperado"]), ZeltoMoney::formatted(read["Efectivo contado"]),
+                          close.join(u';'));
     return found;
 }
 

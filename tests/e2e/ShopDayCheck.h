@@ -29,4 +29,13 @@ QStringList faults(const JsonValue& dump, const QStringList& shown);
 // received and the change, and the company's receipt logo dot for dot.
 QStringList ticketFaults(const JsonValue& dump, const QStringList& shown, const QByteArray& printed);
 
+// The ticket of the day's close as the receipt printer received it
+// (`printed`), row by row against the service's last closed shift (a
+// migrated one aside): each amount
+// the service's, the sales, the customer credit and what was owed at the
+// close as the day's orders add up, the rows adding up to "Ventas del
+// turno" and to "Efectivo esperado", and the expected and counted cash the
+// close's screen showed ("close EXPECTED COUNTED").
+QStringList closeTicketFaults(const JsonValue& dump, const QStringList& shown, const QByteArray& printed);
+
 }  // namespace ShopDayCheck

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e/ShopDayCheck.h"
+#include "printing/ZeltoThermalCashClose.h"
+#include "printing/ZeltoThermalProfile.h"
 #include "printing/ZeltoThermalTicket.h"
 
 // The check of the day's tables and invoices is trusted once it is seen to
@@ -30,6 +32,17 @@ QString table(int64_t firstLeft, int64_t secondLeft, const QString& receipts)
         .arg(firstLeft)
         .arg(secondLeft)
         .arg(receipts);
+}
+
+// `faults` name nothing when `fault` is empty, else one that begins with it.
+void expectFault(const QStringList& faults, const QString& fault)
+{
+    const std::string said = faults.join(QLatin1Char('\n')).toStdString();
+    if (fault.isEmpty())
+        EXPECT_EQ(said, "");
+    else
+        EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const QString& f) { return f.startsWith(fault); }))
+            << said;
 }
 
 const QString kPaidOnce = QStringLiteral(R"({"orderDocumentId":"ord-6","orderNumber":"F-6","paidCents":5600},)"
@@ -165,13 +178,72 @@ TEST(ShopDayCheckTest, APrintedTicketThatDiffersFromTheSaleIsReported)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList faults = ShopDayCheck::ticketFaults(dump, shown, c.printed);
-        const std::string said = faults.join(QLatin1Char('\n')).toStdString();
-        if (c.fault.isEmpty())
-            EXPECT_EQ(said, "");
-        else
-            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const QString& f) { return f.startsWith(c.fault); }))
-                << said;
+        expectFault(ShopDayCheck::ticketFaults(dump, shown, c.printed), c.fault);
+    }
+}
+
+// A day's close: 500.00 of fund, a cash sale of 100.00, María's tea of
+// 32.00 on her credit, of which she paid 20.00 in cash, a 50.00 withdrawal.
+ZeltoThermalCashClose closeOf(const std::function<void(ZeltoThermalCashClose&)>& change)
+{
+    ZeltoThermalCashClose close;
+    close.identity.live = true;
+    close.openedAt = QDateTime(QDate(2026, 3, 2), QTime(15, 0), QTimeZone::utc());
+    close.closedAt = QDateTime(QDate(2026, 3, 3), QTime(2, 0), QTimeZone::utc());
+    close.figures = {50000, 13200, 10000, 0, 0, 0, 3200, 0, 0, 1820, 57000, 57000, 2, 0};
+    close.netMovementsCents = -5000;
+    close.timeZone = QTimeZone::utc();
+    change(close);
+    return close;
+}
+
+TEST(ShopDayCheckTest, ACloseTicketThatDoesNotAddUpIsReported)
+{
+    const auto dumpOf = [](const char* sales) {
+        return parseJson(QStringLiteral(
+                             R"({"state":{"cashShifts":[{"status":"closed","openedAt":"2026-03-02T15:00:00.000Z",)"
+                             R"("closedAt":"2026-03-03T02:00:00.000Z","openingCents":50000,"expectedCents":57000,)"
+                             R"("countedCents":57000,"movements":[{"kind":"withdraw","cents":5000}],"sales":%1}],)"
+                             R"("orders":[{"createdAt":"2026-03-02T16:00:00.000Z","status":"complete","totalCents":10000,)"
+                             R"("remainingCents":0,"payments":[{"method":"cash","amountCents":10000}]},)"
+                             R"({"createdAt":"2026-03-02T17:00:00.000Z","status":"pending","totalCents":3200,)"
+                             R"("remainingCents":1200,"payments":[{"method":"store_credit","amountCents":3200}]}]}})")
+                             .arg(QLatin1String(sales))
+                             .toUtf8());
+    };
+    const char* const kService = R"({"salesCents":13200,"cashCents":10000,"storeCreditCents":3200,"onAccountCents":0,)"
+                                 R"("cashOnAccountCents":2000})";
+    const QStringList shown{QStringLiteral("shown close $570.00 $570.00")};
+    const auto same = [](ZeltoThermalCashClose&) {};
+    struct Case {
+        const char* name;
+        const char* sales;
+        ZeltoThermalCashClose close;
+        QStringList shown;
+        QString fault;
+    };
+    const Case cases[] = {
+        {"the day's close", kService, closeOf(same), shown, QString()},
+        {"no row for what was taken on account", kService,
+         closeOf([](auto& close) { close.netMovementsCents.reset(); }), shown,
+         QStringLiteral("the close's ticket has no row «Abonos en efectivo»")},
+        {"the credit sale owed again", R"({"salesCents":13200,"cashCents":10000,"storeCreditCents":3200,)"
+                                       R"("onAccountCents":3200,"cashOnAccountCents":2000})",
+         closeOf([](auto& close) { close.figures.onAccountCents = 3200; }), shown,
+         QStringLiteral("the close's ticket: «Por cobrar» $32.00, the shift's orders hold $0.00")},
+        {"cash taken on account counted as the sales'", R"({"salesCents":13200,"cashCents":12000,"storeCreditCents":3200,)"
+                                                         R"("onAccountCents":0,"cashOnAccountCents":0})",
+         closeOf([](auto& close) { close.figures.cashCents = 12000; }), shown,
+         QStringLiteral("the close's ticket: its sales rows add up to $152.00, «Ventas del turno» is $132.00")},
+        {"another expected cash than the close showed", kService, closeOf(same),
+         {QStringLiteral("shown close $560.00 $570.00")},
+         QStringLiteral("the close's ticket: expected $570.00 and counted $570.00, the close showed")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectFault(ShopDayCheck::closeTicketFaults(dumpOf(c.sales), c.shown,
+                                                    ZeltoThermalTicket::cashClose(c.close, ZeltoThermalProfile{})),
+                    c.fault);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "e2e/ShopDaySteps.h"
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -13,6 +14,12 @@
 #include <QTimer>
 
 #include "domain/ZeltoMoney.h"
+#include "ui/ZeltoRegisterShiftBadge.h"
+#include "printing/ZeltoThermalPrinter.h"
+#include "printing/ZeltoPrinterConfiguration.h"
+#include "domain/ZeltoCashDenominationRules.h"
+#include "connected/cash/ZeltoConnectedCashReportPanel.h"
+#include "connected/cash/ZeltoConnectedCashClosePanel.h"
 #include "migration/ZeltoMacMigrationView.h"
 
 using namespace ProgramDriver;
@@ -26,29 +33,6 @@ void function(const char* name)
     if (!shown(name))
         click("zelto-connected-sale-functions");
     click(name);
-}
-
-// The approvals inbox, on its list `scope` when given, until `found`
-// holds, read again every second.
-void inboxUntil(const std::function<bool()>& found, const QString& what, const char* scope = nullptr)
-{
-    function("zelto-connected-sale-approvals");
-    if (scope)
-        click(scope);
-    QElapsedTimer read;
-    read.start();
-    waitFor(
-        [&] {
-            if (found())
-                return true;
-            auto* again = shown<QAbstractButton>("zelto-connected-discount-refresh");
-            if (again && again->isEnabled() && read.elapsed() > 1000) {
-                again->click();
-                read.restart();
-            }
-            return false;
-        },
-        what, 120000);
 }
 
 QPushButton* addButton(const QString& productID)
@@ -302,38 +286,155 @@ void requestDiscount(const QString& amount, const QString& reason)
 
 void awaitApproval()
 {
-    inboxUntil(
-        [] {
-            for (QWidget* title : allNamed(QStringLiteral("zelto-connected-discount-row-title")))
-                if (qobject_cast<QLabel*>(title)->text().endsWith(QStringLiteral(" · Autorizado")))
-                    return true;
-            return false;
+    // The live channel is off: the order reads its request by itself.
+    QLabel* mark = nullptr;
+    waitFor(
+        [&] {
+            mark = shown<QLabel>("zelto-connected-sale-discount-mark-text");
+            return mark && mark->text().contains(QStringLiteral("Autorizada"));
         },
-        QStringLiteral("the discount authorised"));
-    tellLayoutFaults(QStringLiteral("the cashier's requests"), waitShown("zelto-connected-discount-inbox")->window());
-    click("zelto-connected-discount-close");
+        QStringLiteral("the discount authorised on the order"), 120000);
+    tell(QStringLiteral("discount-authorised"), {QString(mark->text()).replace(u' ', u'_')});
 }
 
 void approveRequest(const QString& comment)
 {
     QString id;
-    inboxUntil(
+    QElapsedTimer opened;
+    opened.start();
+    // Opened again and again, as a supervisor looks in, until it opens
+    // where the cashier's request waits.
+    waitFor(
         [&] {
-            for (QWidget* review : allNamed(QStringLiteral("zelto-connected-discount-list"))) {
-                for (QAbstractButton* button : review->findChildren<QAbstractButton*>())
+            if (!shown("zelto-connected-discount-inbox")) {
+                if (opened.elapsed() < 1000)
+                    return false;
+                function("zelto-connected-sale-approvals");
+                opened.restart();
+            }
+            auto* loading = shown("zelto-connected-discount-loading");
+            if (loading || !(shown("zelto-connected-discount-empty") || shown("zelto-connected-discount-list")))
+                return false;
+            auto* pending = shown<QAbstractButton>("zelto-connected-discount-scope-pending");
+            for (QWidget* list : allNamed(QStringLiteral("zelto-connected-discount-list")))
+                for (QAbstractButton* button : list->findChildren<QAbstractButton*>())
                     if (button->isVisible() && button->objectName().startsWith(QStringLiteral("zelto-connected-discount-review-")))
                         id = button->objectName().mid(QStringLiteral("zelto-connected-discount-review-").size());
-            }
-            return !id.isEmpty();
+            if (!id.isEmpty() && pending && pending->isChecked())
+                return true;
+            id.clear();
+            click("zelto-connected-discount-close");
+            return false;
         },
-        QStringLiteral("a discount request waiting"), "zelto-connected-discount-scope-pending");
+        QStringLiteral("the inbox opened on a request waiting"), 120000);
+    tell(QStringLiteral("approvals-opened"), {QStringLiteral("pending")});
     tellLayoutFaults(QStringLiteral("the requests to authorise"), waitShown("zelto-connected-discount-inbox")->window());
     click(QStringLiteral("zelto-connected-discount-review-%1").arg(id).toLatin1().constData());
-    waitShown<QPlainTextEdit>("zelto-connected-discount-comment")->setPlainText(comment);
+    auto* reason = waitShown<QPlainTextEdit>("zelto-connected-discount-comment");
+    reason->setPlainText(QStringLiteral("ok"));
+    auto* rule = shown<QLabel>("zelto-connected-discount-comment-rule");
+    if (rule && !shown<QWidget>("zelto-connected-discount-approve")->isEnabled())
+        tell(QStringLiteral("decision-rule"), {QStringLiteral("shown")});
+    reason->setPlainText(comment);
     click("zelto-connected-discount-approve");
     waitFor([] { return !shown("zelto-connected-discount-approve"); }, QStringLiteral("the discount approved"));
     tell(QStringLiteral("discount-approved"), {id});
     click("zelto-connected-discount-close");
+}
+
+void useReceiptPrinter(ZeltoThermalPrinter& printer, uint16_t port)
+{
+    ZeltoPrinterConfiguration receipts;
+    receipts.route = ZeltoPrinterConfiguration::Route::tcp;
+    receipts.host = QStringLiteral("127.0.0.1");
+    receipts.port = port;
+    receipts.escPOSConfirmed = true;
+    printer.save(receipts);
+}
+
+void tellShiftBadge()
+{
+    ZeltoRegisterShiftBadge* badge = nullptr;
+    waitFor(
+        [&] {
+            badge = shownOfType<ZeltoRegisterShiftBadge>();
+            return badge && badge->status() != ZeltoRegisterShiftStatus::loading;
+        },
+        QStringLiteral("the register's shift read"));
+    tell(QStringLiteral("shift-badge"), {QString(badge->text()).replace(u' ', u'_')});
+}
+
+// Its history is offered only while no read or write is in flight.
+void cashSettled()
+{
+    waitFor(
+        [] {
+            auto* history = shown<QPushButton>("zelto-connected-cash-history");
+            return showsText(cashSection(), QStringLiteral("Turno abierto")) && history && history->isEnabled();
+        },
+        QStringLiteral("the cash section settled on the open shift"));
+}
+
+void confirmClose(const QString& deposit)
+{
+    click("zelto-pos-cash");
+    cashSettled();
+    const QString expected = labelNamed(cashSection(), QStringLiteral("Efectivo esperado"));
+    click("zelto-connected-cash-close");
+    ZeltoConnectedCashClosePanel* closing = nullptr;
+    waitFor([&] { return (closing = shownOfType<ZeltoConnectedCashClosePanel>()) != nullptr; },
+            QStringLiteral("the close sheet"));
+    qobject_cast<QAbstractButton*>(buttonLabelled(*closing, QStringLiteral("Denominaciones")))->click();
+    int64_t left = centsOf(expected);
+    for (int64_t note : ZeltoCashDenominationRules::kDenominations) {
+        if (left / note == 0)
+            continue;
+        type(closing->findChild<QLineEdit*>(QStringLiteral("zelto-connected-denomination-") + QString::number(note)),
+             QString::number(left / note));
+        left %= note;
+    }
+    const QString counted = ZeltoMoney::formatted(closing->countedCents().value_or(-1));
+    // The notes go to the bank: the deposit is declared with the close.
+    if (!deposit.isEmpty()) {
+        closing->findChild<QCheckBox*>(QStringLiteral("zelto-connected-cash-bank-deposit"))->click();
+        for (QLineEdit* line : closing->findChildren<QLineEdit*>())
+            if (line->accessibleName() == QStringLiteral("Importe del depósito"))
+                type(line, deposit);
+    }
+    tellLayoutFaults(QStringLiteral("the close"));
+    click("zelto-connected-cash-close-review");
+    tell(QStringLiteral("close"), {expected, counted});
+    if (!deposit.isEmpty())
+        tell(QStringLiteral("deposit"), {labelNamed(*closing, QStringLiteral("Depósito informado"))});
+    click("zelto-connected-cash-close-submit");
+}
+
+void closeReport()
+{
+    if (shown("zelto-connected-cash-report")) {
+        click("zelto-connected-cash-report");
+    } else {
+        click("zelto-connected-cash-history");
+        click("zelto-connected-cash-history-report");
+    }
+    ZeltoConnectedCashReportPanel* report = nullptr;
+    waitFor([&] { return (report = shownOfType<ZeltoConnectedCashReportPanel>()) && report->document().has_value(); },
+            QStringLiteral("the close's report"));
+    tellLayoutFaults(QStringLiteral("the close's report"));
+    tell(QStringLiteral("report"), {QString::number(report->document()->data.size() > 0)});
+    // Its ticket on the receipt printer, read back row by row by the test.
+    click("zelto-cash-report-thermal");
+    QLabel* printed = nullptr;
+    waitFor(
+        [&] {
+            printed = shown<QLabel>("zelto-cash-report-thermal-message");
+            return printed && !printed->text().isEmpty() && shown<QWidget>("zelto-cash-report-thermal")->isEnabled();
+        },
+        QStringLiteral("the close's ticket printed"));
+    tell(QStringLiteral("close-ticket"), {QString(printed->text()).replace(u' ', u'_')});
+    report->reject();
+    if (auto* history = shown<QAbstractButton>("zelto-connected-cash-history-close"))
+        history->click();
 }
 
 void tellOperator(const QString& name, const QString& role)

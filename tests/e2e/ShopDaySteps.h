@@ -9,6 +9,7 @@
 #include "e2e/ProgramDriver.h"
 
 class ZeltoMacMigrationView;
+class ZeltoThermalPrinter;
 
 // The steps the days take again and again, shared by the days' files:
 // reaching the catalog, filling and charging the order, the receipt as the
@@ -60,11 +61,30 @@ void applyDiscount(const QString& amount, const QString& reason);
 // autorización") because it is over the operator's own allowance:
 // "discount-requested AMOUNT". The sheet is closed again.
 void requestDiscount(const QString& amount, const QString& reason);
-// The approvals inbox until the operator's own request reads "Autorizado".
+// The order, touched by nobody, until its mark says the discount was
+// authorised: "discount-authorised TEXT" (blanks as "_").
 void awaitApproval();
-// As a manager: the approvals inbox until a request waits, approved with
-// `comment`: "discount-approved ID".
+// As a manager: the approvals inbox opened again until it opens on a
+// request waiting in "Por autorizar" ("approvals-opened pending"); its
+// decision refused for a reason of 2 characters, which says its rule
+// ("decision-rule shown"), then approved with `comment`: "discount-approved
+// ID".
 void approveRequest(const QString& comment);
+// The receipt printer on the loopback port `port`, a network printer.
+void useReceiptPrinter(ZeltoThermalPrinter& printer, uint16_t port);
+// The register's shift badge, once read: "shift-badge TITLE" (blanks as "_").
+void tellShiftBadge();
+// The cash section on the open shift, read anew, with no read or write in
+// flight.
+void cashSettled();
+// Counts the drawer by denominations to the expected cash the section
+// shows, declares `deposit` taken to the bank when given, reviews and
+// confirms the close: "close EXPECTED COUNTED" (and "deposit AMOUNT").
+void confirmClose(const QString& deposit = QString());
+// The close's report, from the section or from the history of closes, and
+// its ticket printed on the receipt printer: "report 1", "close-ticket
+// MESSAGE".
+void closeReport();
 // The operator the program is signed in as: "operator NAME ROLE".
 void tellOperator(const QString& name, const QString& role);
 // Names the order's customer: her name searched in the customer popover,

@@ -1,6 +1,5 @@
 #include <iostream>
 
-#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -8,11 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "connected/cash/ZeltoConnectedCashClosePanel.h"
-#include "connected/cash/ZeltoConnectedCashReportPanel.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/session/ZeltoConnectedAccount.h"
-#include "domain/ZeltoCashDenominationRules.h"
 #include "domain/ZeltoMoney.h"
 #include "e2e/ProgramDriver.h"
 #include "e2e/ShopDayCheck.h"
@@ -20,7 +16,6 @@
 #include "e2e/ShopDaySteps.h"
 #include "e2e/ShopDayTable.h"
 #include "e2e/ShopFake.h"
-#include "printing/ZeltoPrinterConfiguration.h"
 #include "printing/ZeltoThermalPrinter.h"
 #include "support/LoopbackPrinter.h"
 #include "support/TestChild.h"
@@ -146,18 +141,6 @@ void quoteIntoSale(const QString& received)
     waitShown("zelto-connected-sale-empty");
 }
 
-// The cash section shows the open shift, read anew, and takes actions:
-// its history is offered only while no read or write is in flight.
-void cashSettled()
-{
-    waitFor(
-        [] {
-            auto* history = shown<QPushButton>("zelto-connected-cash-history");
-            return showsText(cashSection(), QStringLiteral("Turno abierto")) && history && history->isEnabled();
-        },
-        QStringLiteral("the cash section settled on the open shift"));
-}
-
 void withdraw(const QString& amount, const QString& reason)
 {
     click("zelto-pos-cash");
@@ -212,40 +195,6 @@ void visitSales(int sales)
     tellLayoutFaults(QStringLiteral("the sales report"));
 }
 
-// Counts the drawer by denominations to the expected cash the section
-// shows, declares `deposit` taken to the bank, reviews and confirms the
-// close, telling the figures its review showed.
-void confirmClose(const QString& deposit)
-{
-    click("zelto-pos-cash");
-    cashSettled();
-    const QString expected = labelNamed(cashSection(), QStringLiteral("Efectivo esperado"));
-    click("zelto-connected-cash-close");
-    ZeltoConnectedCashClosePanel* closing = nullptr;
-    waitFor([&] { return (closing = shownOfType<ZeltoConnectedCashClosePanel>()) != nullptr; },
-            QStringLiteral("the close sheet"));
-    qobject_cast<QAbstractButton*>(buttonLabelled(*closing, QStringLiteral("Denominaciones")))->click();
-    int64_t left = centsOf(expected);
-    for (int64_t note : ZeltoCashDenominationRules::kDenominations) {
-        if (left / note == 0)
-            continue;
-        type(closing->findChild<QLineEdit*>(QStringLiteral("zelto-connected-denomination-") + QString::number(note)),
-             QString::number(left / note));
-        left %= note;
-    }
-    const QString counted = ZeltoMoney::formatted(closing->countedCents().value_or(-1));
-    // The notes go to the bank: the deposit is declared with the close.
-    closing->findChild<QCheckBox*>(QStringLiteral("zelto-connected-cash-bank-deposit"))->click();
-    for (QLineEdit* line : closing->findChildren<QLineEdit*>())
-        if (line->accessibleName() == QStringLiteral("Importe del depósito"))
-            type(line, deposit);
-    tellLayoutFaults(QStringLiteral("the close"));
-    click("zelto-connected-cash-close-review");
-    tell(QStringLiteral("close"), {expected, counted});
-    tell(QStringLiteral("deposit"), {labelNamed(*closing, QStringLiteral("Depósito informado"))});
-    click("zelto-connected-cash-close-submit");
-}
-
 // The cash section of a program started again after a kill during the
 // close: the close is settled, at once or once verified with the service.
 void closeSettled()
@@ -264,26 +213,6 @@ void closeSettled()
         click("zelto-connected-cash-reconcile");
     }
     waitFor(closed, QStringLiteral("the shift closed"));
-}
-
-// The close's report: from the section, or once the program started again,
-// from the history of closes.
-void closeReport()
-{
-    if (shown("zelto-connected-cash-report")) {
-        click("zelto-connected-cash-report");
-    } else {
-        click("zelto-connected-cash-history");
-        click("zelto-connected-cash-history-report");
-    }
-    ZeltoConnectedCashReportPanel* report = nullptr;
-    waitFor([&] { return (report = shownOfType<ZeltoConnectedCashReportPanel>()) && report->document().has_value(); },
-            QStringLiteral("the close's report"));
-    tellLayoutFaults(QStringLiteral("the close's report"));
-    tell(QStringLiteral("report"), {QString::number(report->document()->data.size() > 0)});
-    report->reject();
-    if (auto* history = shown<QAbstractButton>("zelto-connected-cash-history-close"))
-        history->click();
 }
 
 // The day's invoice receivers.
@@ -305,14 +234,8 @@ ZELTO_TEST_CHILD(shopMorning)
     const bool whole = arguments.value(1) != QLatin1String("first-sale");
     const uint16_t printerPort = uint16_t(arguments.value(2).toUInt());
     return runInProgram(arguments, [whole, printerPort](ConnectedProgram& program) {
-        if (printerPort != 0) {
-            ZeltoPrinterConfiguration receipts;
-            receipts.route = ZeltoPrinterConfiguration::Route::tcp;
-            receipts.host = QStringLiteral("127.0.0.1");
-            receipts.port = printerPort;
-            receipts.escPOSConfirmed = true;
-            program.app.thermalPrinter().save(receipts);
-        }
+        if (printerPort != 0)
+            useReceiptPrinter(program.app.thermalPrinter(), printerPort);
         signInToCajaUno();
         openShift(QStringLiteral("500.00"));
         tellLayoutFaults(QStringLiteral("the open shift"));
@@ -381,7 +304,8 @@ ZELTO_TEST_CHILD(shopCashier)
     });
 }
 
-// The supervisor at Caja 2: the cashier's request, authorised.
+// The supervisor at Caja 2, where no shift is open while Caja 1 has one:
+// its badge says so; the cashier's request, authorised.
 ZELTO_TEST_CHILD(shopSupervisor)
 {
     return runInProgram(arguments, [](ConnectedProgram& program) {
@@ -389,6 +313,7 @@ ZELTO_TEST_CHILD(shopSupervisor)
         const ZeltoConnectedContext& context = *program.app.connectedAccount().state().context;
         tellOperator(context.user.name.value_or(QString()), context.user.role);
         sellingReady();
+        tellShiftBadge();
         approveRequest(QStringLiteral("Cliente de siempre"));
     });
 }
@@ -509,6 +434,7 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
               -1)
         << said(fake);
     ASSERT_TRUE(printer.waitForFinishedConnections(1)) << "the first sale's ticket";
+    const QByteArray firstTicket = printer.received();
 
     // Meanwhile the cashier at Caja 1 asks for a discount over her
     // allowance, which the supervisor signed in at Caja 2 authorises: two
@@ -541,12 +467,26 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
     EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
-    EXPECT_EQ(ShopDayCheck::ticketFaults(*dump, shown, printer.received()).join(QLatin1Char('\n')).toStdString(), "")
+    EXPECT_EQ(ShopDayCheck::ticketFaults(*dump, shown, firstTicket).join(QLatin1Char('\n')).toStdString(), "")
+        << said(fake);
+    // The close's ticket, printed the night after the close, row by row.
+    ASSERT_TRUE(printer.waitForFinishedConnections(2)) << "the close's ticket";
+    EXPECT_EQ(ShopDayCheck::closeTicketFaults(*dump, shown, printer.received().mid(firstTicket.size()))
+                  .join(QLatin1Char('\n'))
+                  .toStdString(),
+              "")
         << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 7) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown ticket ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown discount-approved ")).size(), 1) << said(fake);
+    // Decided with the live channel off, on the cashier's order by itself.
+    EXPECT_EQ(shown.filter(QStringLiteral("shown discount-authorised ")).filter(QStringLiteral("Comentario:_Cliente_de_siempre")).size(), 1)
+        << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown approvals-opened pending")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown decision-rule shown")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown shift-badge Sin_turno_abierto")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown close-ticket ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown operator ")).size(), 2) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown table ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown invoice-issuing ")).size(), 2) << said(fake);

@@ -34,6 +34,7 @@
 #include "connected/reports/ZeltoConnectedSalesPage.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutTransferSettings.h"
 #include "connected/session/ZeltoConnectedJson.h"
+#include "printing/ZeltoThermalCashClose.h"
 #include "domain/ZeltoDecimal.h"
 #include "domain/ZeltoError.h"
 #include "migration/archive/ZeltoMacMigrationArchive.h"
@@ -278,6 +279,83 @@ TEST(FakeServiceShopTest, ASeatedTableSplitsByItsGuests)
     EXPECT_EQ(shop.writes(), QStringList()) << "a table read and priced writes nothing";
 }
 
+// A shift's cash report as the close ticket reads it: each sale's total in
+// one row (paid by a tender, at the sale or on account during the shift;
+// charged to customer credit; owed at the close), and the cash taken on
+// account for anything else only in the drawer's expected cash.
+TEST(FakeServiceShopTest, TheCloseReportCountsEachSaleOnceAndPaymentsOnAccountApart)
+{
+    FakeClock clock;
+    FakeServiceShop shop(options(Scenario::newShop, QStringLiteral("admin"), &clock));
+    Client client(shop);
+    const auto order = [&](const char* key, const std::vector<std::pair<QString, int64_t>>& lines,
+                           const std::vector<std::pair<QString, int64_t>>& payments, const QString& customer) {
+        EXPECT_EQ(client.post("/api/mobile/pos/orders", FakeServiceShopScenario::orderBody(shop, key, lines, payments, customer))
+                      .status,
+                  201);
+        return shop.sales.applied().back().documentID;
+    };
+    // Yesterday María took a cake on account: 65.00 owed.
+    order("key-0", {{"p-6", 1}}, {}, QStringLiteral("cus-1"));
+    clock.advance(std::chrono::hours(20));
+    ASSERT_EQ(client.post("/api/mobile/pos/sessions/open", R"({"openingCashCents":50000,"note":"Fondo"})").status, 200);
+    const QString shift = ZeltoConnectedCashWire::session(client.get("/api/mobile/pos/sessions/current").body)->shift.documentID;
+    clock.advance(std::chrono::minutes(5));
+    order("key-1", {{"p-1", 2}}, {{"cash", 7600}}, QString());
+    order("key-2", {{"p-5", 1}}, {{"store_credit", 2400}}, QStringLiteral("cus-1"));
+    const QString owing = order("key-3", {{"p-4", 1}}, {}, QStringLiteral("cus-2"));
+    // Jorge pays 10.00 of his 18.00 in cash; María 50.00 on her account,
+    // which goes to yesterday's cake.
+    ASSERT_EQ(client.post("/api/mobile/pos/orders/" + owing + "/credit-payments",
+                          R"({"idempotencyKey":"ab-1","amountCents":1000,"method":"cash","confirmed":true,"transactionID":"ab-1"})",
+                          {{"branch", "branch-1"}})
+                  .status,
+              201);
+    ASSERT_EQ(client.post("/api/crm/customers/cus-1/credit-payments",
+                          R"({"idempotencyKey":"pay-1","amountCents":5000,"method":"cash"})", {{"branch", "branch-1"}})
+                  .status,
+              201);
+
+    const ZeltoConnectedCashSales sold =
+        ZeltoConnectedCashWire::summary(client.get("/api/mobile/pos/sales", {{"session", shift}}).body);
+    const int64_t expected = 50000 + sold.cashCents + sold.netMovementsCents;
+    ASSERT_EQ(client.post("/api/mobile/pos/sessions/" + shift + "/close",
+                          writeJsonBytes(JsonValue(JsonValue::Object{{"counted_cash_cents", expected},
+                                                                     {"expected_cash_cents", expected},
+                                                                     {"note", ""},
+                                                                     {"branchDocumentId", "branch-1"}})))
+                  .status,
+              200);
+    const ZeltoThermalCashClose close = ZeltoThermalCashClose::connected(
+        client.get("/api/mobile/pos/sessions/" + shift + "/cash-report", {{"branch", "branch-1"}, {"register", "reg-1"}}).body,
+        shift, ZeltoConnectedScope{"tenant-1", "tdoc-1", "branch-1", QStringLiteral("reg-1")}, {});
+    const ZeltoThermalCashClose::Figures& figures = close.figures;
+    EXPECT_EQ(figures.salesCents, 7600 + 2400 + 1800);
+    EXPECT_EQ(figures.cashCents, 7600 + 1000) << "Jorge's 10.00 pays a sale of the shift";
+    EXPECT_EQ(figures.storeCreditCents, 2400);
+    EXPECT_EQ(figures.onAccountCents, 800) << "what is owed at the close";
+    EXPECT_EQ(figures.cashCents + figures.debitCardCents + figures.creditCardCents + figures.transferCents
+                  + figures.storeCreditCents + figures.onAccountCents,
+              figures.salesCents);
+    // María's 50.00 is in the drawer, in no sale of the shift.
+    EXPECT_EQ(figures.expectedCents - figures.openingCents - figures.cashCents - sold.netMovementsCents, 5000);
+    EXPECT_EQ(sold.cashCents, figures.cashCents + 5000);
+}
+
+// Every shift of the shop is Caja 1's: Caja 2, on the same branch, has none.
+TEST(FakeServiceShopTest, AnotherRegisterOfTheBranchHasNoShift)
+{
+    FakeServiceShop shop(options(Scenario::newShop));
+    Client client(shop);
+    ASSERT_EQ(client.post("/api/mobile/pos/sessions/open", R"({"openingCashCents":50000,"note":""})").status, 200);
+    const auto current = [&](const char* register_) {
+        return ZeltoConnectedCashWire::session(
+            client.get("/api/mobile/pos/sessions/current", {{"branch", "branch-1"}, {"register", register_}}).body);
+    };
+    EXPECT_TRUE(current("reg-1"));
+    EXPECT_FALSE(current("reg-2"));
+}
+
 // One sale on account seen by every area that shows it, and the customer's
 // payment seen by all of them again.
 TEST(FakeServiceShopTest, ASaleIsSeenByTheShiftTheSalesListTheStatementAndTheRecord)
@@ -328,6 +406,7 @@ TEST(FakeServiceShopTest, ASaleIsSeenByTheShiftTheSalesListTheStatementAndTheRec
     EXPECT_EQ(statement().summary.totalDebtCents, 0);
     EXPECT_EQ(record().credit_balance, 0);
     EXPECT_EQ(summary().cashCents, 10000);
+    EXPECT_EQ(summary().onAccountCents, 0) << "what the sale owes now";
     // A quote converted into that order reads the order as it stands: paid.
     FakeServiceQuotes::Quote& quote = shop.quotes.add(QStringLiteral("Cotización"), 10000, QStringLiteral("converted"));
     quote.orderID = shop.sales.applied().front().documentID;

@@ -313,6 +313,7 @@ TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
          true,
          false,
          {amountTicket(QStringLiteral("Tarjeta débito"), 30000), amountTicket(QStringLiteral("Tarjeta crédito"), 0),
+          amountTicket(QStringLiteral("Crédito emitido"), 0), amountTicket(QStringLiteral("Por cobrar"), 0),
           amountTicket(QStringLiteral("Impuestos"), 16551), centredTicket(QStringLiteral("NOTA DE VENTA · NO ES CFDI")),
           centredTicket(QStringLiteral("quembino.com"))},
          {amountTicket(QStringLiteral("IVA"), 16551), footer}},
@@ -321,13 +322,15 @@ TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
          true,
          {amountTicket(QStringLiteral("Tarjeta"), 30000), amountTicket(QStringLiteral("IVA"), 16551),
           centredTicket(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL")), footer, centredTicket(QStringLiteral("quembino.com"))},
-         {amountTicket(QStringLiteral("Tarjeta crédito"), 0), amountTicket(QStringLiteral("Tarjeta débito"), 30000)}},
+         {amountTicket(QStringLiteral("Tarjeta crédito"), 0), amountTicket(QStringLiteral("Tarjeta débito"), 30000),
+          amountTicket(QStringLiteral("Crédito emitido"), 0), amountTicket(QStringLiteral("Por cobrar"), 0)}},
         {"free local close: the local notice and no customer footer",
          false,
          false,
          {amountTicket(QStringLiteral("Tarjeta"), 30000), amountTicket(QStringLiteral("IVA"), 16551),
           centredTicket(QStringLiteral("VENTA LOCAL · NO ES CFDI")), centredTicket(QStringLiteral("quembino.com"))},
-         {amountTicket(QStringLiteral("Tarjeta crédito"), 0), footer}},
+         {amountTicket(QStringLiteral("Tarjeta crédito"), 0), footer, amountTicket(QStringLiteral("Crédito emitido"), 0),
+          amountTicket(QStringLiteral("Por cobrar"), 0)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -346,6 +349,27 @@ TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
         EXPECT_EQ(decoded.count(Kind::raster), 0);
         EXPECT_EQ(decoded.count(Kind::drawerKick), 0);
         EXPECT_FALSE(lines.contains(QStringLiteral("Nota: ")));
+    }
+}
+
+TEST(ZeltoThermalTicketCashClose, CountsSaleAndMixedPaymentInTheSingularForOne)
+{
+    struct Case {
+        int64_t sales;
+        int64_t mixed;
+        const char* line;
+    };
+    const Case cases[] = {{1, 1, "1 venta · 1 pago mixto"},
+                          {1, 0, "1 venta · 0 pagos mixtos"},
+                          {2, 1, "2 ventas · 1 pago mixto"},
+                          {0, 0, "0 ventas · 0 pagos mixtos"},
+                          {12, 2, "12 ventas · 2 pagos mixtos"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ZeltoThermalCashClose close = cashCloseOf(true);
+        close.figures.ordersCount = c.sales;
+        close.figures.mixedOrdersCount = c.mixed;
+        EXPECT_TRUE(decode(ZeltoThermalTicket::cashClose(close, profile80())).lines().contains(QString::fromUtf8(c.line)));
     }
 }
 
@@ -420,6 +444,14 @@ TEST(ZeltoThermalTicketCashClose, CashRowsAddUpToTheExpectedCash)
     };
     ZeltoThermalCashClose connected = cashCloseOf(true);
     connected.figures.expectedCents = 100000;
+    // With the shift's net movements known, the rest is cash taken on
+    // account (222.00 here), or, should the service's figures leave less,
+    // an adjustment that says so.
+    ZeltoThermalCashClose withMovements = connected;
+    withMovements.figures.expectedCents = 50000 + 70000 + 22200 - 20000;
+    withMovements.netMovementsCents = -20000;
+    ZeltoThermalCashClose short_ = connected;
+    short_.netMovementsCents = -15000;
 
     struct Case {
         const char* name;
@@ -452,6 +484,20 @@ TEST(ZeltoThermalTicketCashClose, CashRowsAddUpToTheExpectedCash)
           amountTicket(QStringLiteral("Movimientos netos"), -20000)},
          100000,
          {QStringLiteral("Entradas de efectivo"), QStringLiteral("Salidas de efectivo")}},
+        {"the service's close with its movements: the cash taken on account",
+         withMovements,
+         {amountTicket(QStringLiteral("Fondo inicial"), 50000), amountTicket(QStringLiteral("Efectivo"), 70000),
+          amountTicket(QStringLiteral("Abonos en efectivo"), 22200),
+          amountTicket(QStringLiteral("Movimientos netos"), -20000)},
+         122200,
+         {QStringLiteral("Otros ajustes")}},
+        {"the service's close leaving less than its movements",
+         short_,
+         {amountTicket(QStringLiteral("Fondo inicial"), 50000), amountTicket(QStringLiteral("Efectivo"), 70000),
+          amountTicket(QStringLiteral("Otros ajustes de efectivo"), -5000),
+          amountTicket(QStringLiteral("Movimientos netos"), -15000)},
+         100000,
+         {QStringLiteral("Abonos")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

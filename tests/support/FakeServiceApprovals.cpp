@@ -128,12 +128,12 @@ int FakeServiceApprovals::writesTo(const QString& id) const
 FakeService::Reply FakeServiceApprovals::list(const FakeService::Request& request)
 {
     ++m_reads;
-    if (m_readFault) {
+    const QString scope = request.queryValue("scope").value_or(QString());
+    if (m_readFault && (m_readFaultScope.isEmpty() || m_readFaultScope == scope)) {
         FakeService::Reply reply = std::move(*m_readFault);
         m_readFault.reset();
         return reply;
     }
-    const QString scope = request.queryValue("scope").value_or(QString());
     JsonValue rows = JsonValue::emptyArray();
     for (const QString& id : m_order) {
         const JsonValue& approval = m_approvals.at(id);

@@ -36,8 +36,12 @@ public:
     void setUser(int64_t user) { m_user = user; }
     // What the next write meets, once.
     void failNextWrite(Fault fault) { m_fault = fault; }
-    // The next read of a list answers `reply` instead.
-    void failNextRead(FakeService::Reply reply) { m_readFault = std::move(reply); }
+    // The next read of a list (of `scope` when given) answers `reply` instead.
+    void failNextRead(FakeService::Reply reply, QString scope = QString())
+    {
+        m_readFault = std::move(reply);
+        m_readFaultScope = std::move(scope);
+    }
 
     // The approval as it stands now.
     JsonValue approval(const QString& id) const;
@@ -84,6 +88,7 @@ private:
     bool m_canApprove = true;
     Fault m_fault = Fault::none;
     std::optional<FakeService::Reply> m_readFault;
+    QString m_readFaultScope;
     std::vector<QString> m_order;
     std::map<QString, JsonValue> m_approvals;
     QStringList m_applied;

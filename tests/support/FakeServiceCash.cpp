@@ -48,7 +48,7 @@ FakeServiceCash::FakeServiceCash(FakeServiceOperations& operations, FakeServiceA
 {
     m_account.registers = JsonValue(JsonValue::Array{FakeServiceAccount::makeRegister("reg-1", "Caja 1", "branch-1"),
                                                      FakeServiceAccount::makeRegister("reg-2", "Caja 2", "branch-1")});
-    m_operations.answer("GET", kSessions + "current", [this](const FakeService::Request&) { return currentReply(); });
+    m_operations.answer("GET", kSessions + "current", [this](const FakeService::Request& request) { return currentReply(request); });
     m_operations.answer("GET", QStringLiteral("/api/mobile/pos/registers"), [this](const FakeService::Request&) {
         return read(object({{"data", m_account.registers}}));
     });
@@ -69,7 +69,8 @@ FakeServiceCash::FakeServiceCash(FakeServiceOperations& operations, FakeServiceA
                                  {"taxCents", amount(sold.taxCents)},
                                  {"discountCents", amount(sold.discountCents)},
                                  {"orders", amount(sold.orders)},
-                                 {"breakdown", object({{"cashCents", amount(sold.cashCents)},
+                                 // The drawer's cash: the sales' and what was taken on account.
+                                 {"breakdown", object({{"cashCents", amount(sold.cashCents + sold.cashOnAccountCents)},
                                                        {"debitCardCents", amount(sold.debitCents)},
                                                        {"creditCardCents", amount(sold.creditCents)},
                                                        {"transferCents", amount(sold.transferCents)},
@@ -151,8 +152,8 @@ FakeServiceCash::Figures FakeServiceCash::figures(const Session& shift) const
 {
     if (salesOf)
         return salesOf(shift);
-    return {salesCents, taxCents, discountCents, 0,      orders, mixedOrders, cashSalesCents,
-            debitCents, creditCents, transferCents, 0, 0};
+    return {salesCents, taxCents, discountCents, 0, orders, mixedOrders, cashSalesCents, debitCents, creditCents,
+            transferCents, 0, 0, cashOnAccountCents};
 }
 
 int64_t FakeServiceCash::expectedOf(const Session& shift) const
@@ -160,7 +161,8 @@ int64_t FakeServiceCash::expectedOf(const Session& shift) const
     int64_t net = 0;
     for (const Movement& movement : shift.movements)
         net += movement.kind == QLatin1String("withdraw") ? -movement.cents : movement.cents;
-    return shift.opening + figures(shift).cashCents + net;
+    const Figures sold = figures(shift);
+    return shift.opening + sold.cashCents + sold.cashOnAccountCents + net;
 }
 
 JsonValue FakeServiceCash::record(const Session& shift) const
@@ -205,9 +207,11 @@ void FakeServiceCash::event(Session& shift, const QString& type, JsonValue metad
                                    {"metadata_json", std::move(metadata)}}));
 }
 
-FakeService::Reply FakeServiceCash::currentReply()
+FakeService::Reply FakeServiceCash::currentReply(const FakeService::Request& request)
 {
-    const Session* shift = current();
+    // Every shift here is Caja 1's: another register of the branch has none.
+    const bool caja1 = request.queryValue("register").value_or(QStringLiteral("reg-1")) == QLatin1String("reg-1");
+    const Session* shift = caja1 ? current() : nullptr;
     return read(object({{"data", shift ? record(*shift) : JsonValue()}}));
 }
 

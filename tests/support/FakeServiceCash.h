@@ -108,15 +108,19 @@ public:
         int64_t tipCents = 0;
         int64_t orders = 0;
         int64_t mixedOrders = 0;
-        // Cash taken for the shift's sales (change excluded) and for
-        // payments on account, the cash in the drawer besides the fund.
+        // What the shift's sales were paid by tender (change excluded),
+        // at the sale or on account later in the shift, each sale's total
+        // counted once: in these, in the customer credit it was charged to,
+        // or in what it still owes at the close.
         int64_t cashCents = 0;
         int64_t debitCents = 0;
         int64_t creditCents = 0;
         int64_t transferCents = 0;
         int64_t storeCreditCents = 0;
-        // Still to be collected on the shift's sales.
         int64_t onAccountCents = 0;
+        // Cash taken on account in the shift for anything else (customer
+        // credit, earlier sales): in the drawer, in no sale of the shift.
+        int64_t cashOnAccountCents = 0;
     };
     // When set, a shift's figures come from the sales a service holds;
     // without it, from the fields below, the same for every shift.
@@ -125,6 +129,7 @@ public:
 
     // The shift's sales, by tender.
     int64_t cashSalesCents = 0;
+    int64_t cashOnAccountCents = 0;
     int64_t debitCents = 0;
     int64_t creditCents = 0;
     int64_t transferCents = 0;
@@ -162,8 +167,8 @@ public:
     // foreign service would.
     std::function<void(JsonValue& report)> alterReport;
 
-    // The current-session read's answer.
-    FakeService::Reply currentReply();
+    // The current-session read's answer for the register the request names.
+    FakeService::Reply currentReply(const FakeService::Request& request);
     // The answer to the read of the last shift closed on `day`.
     FakeService::Reply closedReply(const QString& day) const;
 

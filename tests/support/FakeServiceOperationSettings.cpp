@@ -110,7 +110,8 @@ JsonValue& FakeServiceOperationSettings::values(const QString& section, const QS
 JsonValue FakeServiceOperationSettings::snapshot(const QString& section, const QString& level) const
 {
     JsonValue json(JsonValue::Object{{"title", "Sección"},
-                                     {"description", "Reglas de la sucursal"},
+                                     {"description", level == QLatin1String("branch") ? "Reglas de la sucursal"
+                                                                                     : "Reglas de toda la empresa"},
                                      {"scope", JsonValue(level)},
                                      {"fields", fieldsOf(section)}});
     const auto found = m_values.find({section, level});

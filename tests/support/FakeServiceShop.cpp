@@ -360,7 +360,7 @@ void FakeServiceShop::wireCash()
     m_service->on("GET", QStringLiteral("/api/mobile/pos/sessions/current"), [this](const Request& request) {
         if (!account.authorised(request))
             return Reply::empty(401);
-        return cash.currentReply();
+        return cash.currentReply(request);
     });
     cash.salesOf = [this](const FakeServiceCash::Session& shift) { return figuresOf(shift); };
     // The thresholds are the branch's operation rules.
@@ -381,6 +381,45 @@ FakeServiceCash::Figures FakeServiceShop::figuresOf(const FakeServiceCash::Sessi
     const QDateTime to = shift.closedAt.value_or(m_clock->now());
     const auto within = [&](const QDateTime& at) { return at >= from && at <= to; };
     FakeServiceCash::Figures figures;
+    const auto tender = [&figures](const QString& method) -> int64_t* {
+        if (method == QLatin1String("cash"))
+            return &figures.cashCents;
+        if (method == QLatin1String("debit_card") || method == QLatin1String("card"))
+            return &figures.debitCents;
+        if (method == QLatin1String("credit_card"))
+            return &figures.creditCents;
+        if (method == QLatin1String("transfer"))
+            return &figures.transferCents;
+        return nullptr;
+    };
+    // Payments on account taken during the shift, each as one amount of
+    // one tender; those that pay what a sale of the shift left owing are
+    // that sale's, the rest are taken on account.
+    struct Taken {
+        QString orderID;
+        QString method;
+        int64_t cents = 0;
+    };
+    std::vector<Taken> taken;
+    for (const FakeServiceSales::OnAccount& payment : sales.paymentsOnAccount()) {
+        const JsonValue& made = *payment.receipt.find("payment");
+        if (within(QDateTime::fromString(text(made, "createdAt"), Qt::ISODateWithMs)))
+            taken.push_back({payment.orderID, text(made, "method"), cents(made.find("amount"))});
+    }
+    // A customer's payment beyond what her orders owed stays on her account.
+    int64_t cashTaken = 0;
+    for (const FakeServiceSales::OnAccount& payment : sales.paymentsOnAccount()) {
+        const JsonValue& made = *payment.receipt.find("payment");
+        if (!payment.body.isEmpty() && text(made, "method") == QLatin1String("cash")
+            && within(QDateTime::fromString(text(made, "createdAt"), Qt::ISODateWithMs)))
+            cashTaken += cents(made.find("amount"));
+    }
+    for (const FakeServiceCredit::Applied& payment : credit.applied())
+        if (text(payment.receipt, "method") == QLatin1String("cash")
+            && within(QDateTime::fromString(text(payment.receipt, "createdAt"), Qt::ISODateWithMs)))
+            cashTaken += payment.amountCents;
+    int64_t cashToSales = 0;
+
     const auto imported = migratedShifts.find(shift.id);
     for (const FakeServiceSales::Order& order : sales.applied()) {
         // A migrated sale is its migrated shift's, whenever it was made.
@@ -390,7 +429,8 @@ FakeServiceCash::Figures FakeServiceShop::figuresOf(const FakeServiceCash::Sessi
             continue;
         const JsonValue body = parseJson(order.body);
         const JsonValue now = sales.readNow(order);
-        figures.salesCents += cents(now.find("total"));
+        const int64_t total = cents(now.find("total"));
+        figures.salesCents += total;
         figures.taxCents += cents(now.find("tax"));
         figures.tipCents += cents(now.find("serve_tip_cents"));
         ++figures.orders;
@@ -398,6 +438,7 @@ FakeServiceCash::Figures FakeServiceShop::figuresOf(const FakeServiceCash::Sessi
             for (const JsonValue& line : lines->array())
                 figures.discountCents += cents(line.find("discountCents"));
         QStringList methods;
+        int64_t settledAtSale = 0;
         for (const JsonValue& payment : now.find("payments")->array()) {
             if (text(payment, "purpose") != QLatin1String("checkout"))
                 continue;
@@ -405,38 +446,31 @@ FakeServiceCash::Figures FakeServiceShop::figuresOf(const FakeServiceCash::Sessi
             const int64_t amount = cents(payment.find("amount"));
             if (!methods.contains(method))
                 methods << method;
-            if (method == QLatin1String("cash"))
-                figures.cashCents += amount;
-            else if (method == QLatin1String("debit_card"))
-                figures.debitCents += amount;
-            else if (method == QLatin1String("credit_card"))
-                figures.creditCents += amount;
-            else if (method == QLatin1String("transfer"))
-                figures.transferCents += amount;
+            settledAtSale += amount;
+            if (int64_t* row = tender(method))
+                *row += amount;
             else if (method == QLatin1String("store_credit"))
                 figures.storeCreditCents += amount;
         }
         figures.mixedOrders += methods.size() > 1 ? 1 : 0;
-        // What the sale left owing, as it was made: a later payment on
-        // account does not make it a sale of the shift that took it.
-        int64_t paidAtSale = 0;
-        for (const JsonValue& payment : body.find("payments")->array())
-            if (text(payment, "method") != QLatin1String("store_credit"))
-                paidAtSale += payment.find("amount")->scaledInteger(2).value_or(0);
-        const int64_t settled = sales.settled().contains(order.documentID) ? sales.settled().at(order.documentID) : 0;
-        figures.onAccountCents += std::max<int64_t>(0, cents(body.find("expectedTotalCents")) - paidAtSale - settled);
+        // What the sale left owing, less what was paid on it in the shift.
+        int64_t owing = std::max<int64_t>(0, total - settledAtSale);
+        for (Taken& payment : taken) {
+            if (payment.orderID != order.documentID || owing == 0)
+                continue;
+            int64_t* row = tender(payment.method);
+            if (!row)
+                continue;
+            const int64_t share = std::min(owing, payment.cents);
+            *row += share;
+            if (payment.method == QLatin1String("cash"))
+                cashToSales += share;
+            payment.cents -= share;
+            owing -= share;
+        }
+        figures.onAccountCents += owing;
     }
-    // Cash taken on account during the shift is in the drawer too.
-    for (const FakeServiceSales::OnAccount& payment : sales.paymentsOnAccount()) {
-        const JsonValue& made = *payment.receipt.find("payment");
-        if (text(made, "method") == QLatin1String("cash")
-            && within(QDateTime::fromString(text(made, "createdAt"), Qt::ISODateWithMs)) && !payment.body.isEmpty())
-            figures.cashCents += cents(made.find("amount"));
-    }
-    for (const FakeServiceCredit::Applied& payment : credit.applied())
-        if (text(payment.receipt, "method") == QLatin1String("cash")
-            && within(QDateTime::fromString(text(payment.receipt, "createdAt"), Qt::ISODateWithMs)))
-            figures.cashCents += payment.amountCents;
+    figures.cashOnAccountCents = cashTaken - cashToSales;
     return figures;
 }
 

@@ -443,6 +443,7 @@ JsonValue FakeServiceShopLedger::state() const
         shifts.push_back(JsonValue(Object{
             {"documentId", shift.id},
             {"status", shift.status},
+            {"imported", shift.imported},
             {"approvalStatus", shift.approvalStatus ? JsonValue(*shift.approvalStatus) : JsonValue()},
             {"openedAt", shift.openedAt.toUTC().toString(Qt::ISODateWithMs)},
             {"closedAt", shift.closedAt ? JsonValue(shift.closedAt->toUTC().toString(Qt::ISODateWithMs)) : JsonValue()},
@@ -462,6 +463,7 @@ JsonValue FakeServiceShopLedger::state() const
                                        {"transferCents", sold.transferCents},
                                        {"storeCreditCents", sold.storeCreditCents},
                                        {"onAccountCents", sold.onAccountCents},
+                                       {"cashOnAccountCents", sold.cashOnAccountCents},
                                        {"tipCents", sold.tipCents}})},
         }));
     }

@@ -106,10 +106,9 @@ bool matchesAccess(const std::vector<ZeltoOrganizationMember::Access>& entries,
 {
     if (entries.empty())
         return false;
-    const QString role = ZeltoOrganizationOperatorRoles::rawValue(draft.role);
     std::set<QString> branches;
     for (const auto& entry : entries) {
-        if (entry.role != role || entry.suspended != suspended)
+        if (ZeltoOrganizationOperatorRoles::named(entry.role) != draft.role || entry.suspended != suspended)
             return false;
         branches.insert(entry.branchDocumentId);
     }
@@ -189,9 +188,9 @@ QCoro::Task<Pending> prepare(Service self, Service::Intent intent)
         if (found == team.members.end() || !found->isEditable(self.context.user.id))
             fail(Case::protectedOperator);
         const auto& access = found->accessMemberships;
-        const QString role = ZeltoOrganizationOperatorRoles::rawValue(draft.role);
-        const bool roleChanged =
-            std::any_of(access.begin(), access.end(), [&](const auto& a) { return a.role != role; });
+        const bool roleChanged = std::any_of(access.begin(), access.end(), [&](const auto& a) {
+            return ZeltoOrganizationOperatorRoles::named(a.role) != draft.role;
+        });
         const bool branchesChanged =
             !roleChanged &&
             asSet(collect(access, [](const auto& a) { return a.branchDocumentId; })) != asSet(draft.branchIDs);
@@ -275,11 +274,11 @@ QCoro::Task<std::optional<QString>> verify(Service self, Pending entry)
         }
         if (holders.size() == 1 && matchesAccess(access, change->draft, false))
             co_return QStringLiteral("El operador ya tiene acceso con los permisos indicados.");
-        const QString role = ZeltoOrganizationOperatorRoles::rawValue(change->draft.role);
         std::set<QString> invited;
         for (const auto& invitation : team.invitations)
             if (!before.count(invitation.documentId) && normalized(invitation.email) == change->email &&
-                invitation.role == role && invitation.status == QLatin1String("pending") && invitation.branch)
+                ZeltoOrganizationOperatorRoles::named(invitation.role) == change->draft.role &&
+                invitation.status == QLatin1String("pending") && invitation.branch)
                 invited.insert(invitation.branch->documentId);
         if (invited == asSet(change->draft.branchIDs))
             co_return QStringLiteral("Invitación registrada. La entrega depende del servicio de correo.");

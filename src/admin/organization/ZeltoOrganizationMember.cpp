@@ -1,5 +1,6 @@
 #include "admin/organization/ZeltoOrganizationMember.h"
 
+#include "admin/organization/ZeltoOrganizationOperatorDraft.h"
 #include "connected/session/ZeltoConnectedJson.h"
 
 using namespace ZeltoConnectedJson;
@@ -8,19 +9,30 @@ namespace {
 
 bool operatorRole(const QString& role)
 {
-    return role == QLatin1String("Ventas") || role == QLatin1String("Supervisor");
+    return ZeltoOrganizationOperatorRoles::named(role).has_value();
 }
 
 }  // namespace
 
-bool ZeltoOrganizationMember::isEditable(const QString& userID) const
+std::optional<QString> ZeltoOrganizationMember::lockedBecause(const QString& userID) const
 {
-    if (isCurrentUser || user.id == userID || hasAdminMembership || !operatorRole(role) || accessMemberships.empty())
-        return false;
+    if (isCurrentUser || user.id == userID)
+        return QStringLiteral("Es tu cuenta: otro administrador cambia tu acceso.");
+    if (hasAdminMembership)
+        return QStringLiteral("Administra la empresa: su acceso no se cambia desde aquí.");
+    if (!operatorRole(role))
+        return QStringLiteral("Su rol no es Ventas ni Supervisor: su acceso no se cambia desde aquí.");
+    if (accessMemberships.empty())
+        return QStringLiteral("No tiene acceso a ninguna sucursal que se pueda cambiar desde aquí.");
     for (const Access& access : accessMemberships)
         if (!operatorRole(access.role))
-            return false;
-    return true;
+            return QStringLiteral("Tiene otro rol en alguna sucursal: su acceso no se cambia desde aquí.");
+    return std::nullopt;
+}
+
+bool ZeltoOrganizationMember::isEditable(const QString& userID) const
+{
+    return !lockedBecause(userID);
 }
 
 namespace ZeltoOrganizationWire {

@@ -36,8 +36,11 @@ struct ZeltoOrganizationMember {
     User user;
 
     // Whether the signed-in user `userID` may change this operator's access:
-    // never themselves or an administrator, only sales and supervisors.
+    // never themselves or an administrator, only sales and supervisors,
+    // whatever case the service writes their roles in.
     bool isEditable(const QString& userID) const;
+    // Why `userID` may not, in a sentence for the list; nothing when they may.
+    std::optional<QString> lockedBecause(const QString& userID) const;
     bool operator==(const ZeltoOrganizationMember&) const = default;
 };
 

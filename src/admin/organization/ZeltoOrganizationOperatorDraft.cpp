@@ -8,6 +8,7 @@
 #include "admin/organization/ZeltoOrganizationAdminError.h"
 #include "admin/organization/ZeltoOrganizationAdminValue.h"
 #include "connected/session/ZeltoConnectedJson.h"
+#include "connected/session/ZeltoConnectedRole.h"
 
 namespace {
 
@@ -29,6 +30,15 @@ std::optional<ZeltoOrganizationOperatorRole> fromRaw(const QString& raw)
 {
     for (const auto role : allCases)
         if (rawValue(role) == raw)
+            return role;
+    return std::nullopt;
+}
+
+std::optional<ZeltoOrganizationOperatorRole> named(const QString& serviceRole)
+{
+    const QString key = ZeltoConnectedRole::key(serviceRole);
+    for (const auto role : allCases)
+        if (ZeltoConnectedRole::key(rawValue(role)) == key)
             return role;
     return std::nullopt;
 }

@@ -9,7 +9,7 @@
 #include "platform/JsonValue.h"
 
 // The two roles an administrator gives an operator; the raw value is the
-// service's role text, compared exactly.
+// role text sent to the service.
 enum class ZeltoOrganizationOperatorRole { sales, supervisor };
 
 namespace ZeltoOrganizationOperatorRoles {
@@ -18,6 +18,10 @@ constexpr std::array<ZeltoOrganizationOperatorRole, 2> allCases{ZeltoOrganizatio
 // "Ventas" or "Supervisor".
 QString rawValue(ZeltoOrganizationOperatorRole role);
 std::optional<ZeltoOrganizationOperatorRole> fromRaw(const QString& raw);
+// The role a service's role name stands for. The service writes its names
+// in its own case ("ventas", "supervisor"), so case, accents and the blanks
+// around it do not count.
+std::optional<ZeltoOrganizationOperatorRole> named(const QString& serviceRole);
 }  // namespace ZeltoOrganizationOperatorRoles
 
 // What the operator editor fills: role, authorised branches and, for an

@@ -400,7 +400,18 @@ QCoro::Task<ZeltoThermalCashClose> ZeltoConnectedCashModel::thermalReport(QStrin
     const QByteArray reply = co_await reading;
     if (m_transport.cashOperator(m_scope).owner != owner)
         throw ZeltoConnectedError::scopeChanged();
-    co_return ZeltoThermalCashClose::connected(reply, sessionID, m_scope, identity);
+    ZeltoThermalCashClose close = ZeltoThermalCashClose::connected(reply, sessionID, m_scope, identity);
+    // The report's expected cash holds what was taken on account beside the
+    // sales and the movements; the shift's movements part them on paper.
+    auto salesRead = m_transport.cashRead(ZeltoConnectedCashRead::sales(sessionID), owner, m_life);
+    const QByteArray salesBody = co_await salesRead;
+    if (m_transport.cashOperator(m_scope).owner != owner)
+        throw ZeltoConnectedError::scopeChanged();
+    const int64_t net = ZeltoConnectedCashWire::summary(salesBody).netMovementsCents;
+    if (net < -kModelLargest || net > kModelLargest)
+        failModel(CashError::Case::invalidResponse);
+    close.netMovementsCents = net;
+    co_return close;
 }
 
 // ---- one action at a time, each write once ---------------------------------

@@ -64,6 +64,7 @@ bool ServeDiscountInboxModel::offersCancel(const Approval& approval) const
 
 void ServeDiscountInboxModel::start()
 {
+    m_opening = true;
     restart();
 }
 
@@ -174,6 +175,7 @@ QCoro::Task<bool> ServeDiscountInboxModel::load(QPointer<ServeDiscountInboxModel
         self->update([](State& state) { state.loading = true; });
     self->update([](State& state) { state.readError.reset(); });
     std::shared_ptr<Client> client = self->m_client;
+    const bool opening = std::exchange(self->m_opening, false) && query.scope == List::mine;
     std::optional<Client::Inbox> read;
     std::optional<QString> failure;
     try {
@@ -182,10 +184,31 @@ QCoro::Task<bool> ServeDiscountInboxModel::load(QPointer<ServeDiscountInboxModel
     } catch (const std::exception& error) {
         failure = ZeltoDescribedError::shown(error);
     }
+    // A supervisor opening the inbox comes to decide: it opens on "Por
+    // autorizar" when a request of another operator waits there. Without
+    // that list it opens on their own requests, as anyone's.
+    bool waiting = false;
+    if (opening && read && read->meta.canApprove && self && self->m_generation == generation) {
+        try {
+            auto pending = client->inbox(List::pending);
+            Client::Inbox decidable = co_await pending;
+            if (!self)
+                co_return false;
+            const QDateTime now = self->m_clock.now();
+            waiting = std::any_of(decidable.data.begin(), decidable.data.end(), [&](const Approval& approval) {
+                return approval.effectiveStatus(now) == Approval::Status::pending && !client->isRequester(approval);
+            });
+            if (waiting)
+                read = std::move(decidable);
+        } catch (const std::exception&) {
+        }
+    }
     if (!self || self->m_generation != generation)
         co_return false;
     bool fellBack = false;
     self->update([&](State& state) {
+        if (waiting)
+            state.scope = List::pending;
         if (read) {
             state.canApprove = read->meta.canApprove;
             state.inbox = std::move(read);
@@ -225,7 +248,8 @@ QCoro::Task<> ServeDiscountInboxModel::run(QPointer<ServeDiscountInboxModel> sel
         // An open action sheet or a running write is never disturbed.
         if (self->m_state.action || self->m_state.writing)
             continue;
-        auto quiet = load(self, query, generation, true);
+        // The list shown: the one the inbox opened on, when it moved there.
+        auto quiet = load(self, self->query(), generation, true);
         if (!co_await quiet)
             co_return;
     }

@@ -85,7 +85,8 @@ public:
     // "Cancelar solicitud": a pending request of one's own in "Mis solicitudes".
     bool offersCancel(const Approval& approval) const;
 
-    // Starts the first visible read of "Mis solicitudes".
+    // Starts the first visible read: "Mis solicitudes", or "Por autorizar"
+    // when it holds a request this operator may decide.
     void start();
     void setScope(List scope);
     // A visible read of the current scope ("Actualizar", "Reintentar").
@@ -124,4 +125,6 @@ private:
     // The read in force; a read of an older generation changes nothing.
     int64_t m_generation = 0;
     int64_t m_seenApprovalRevision = 0;
+    // Until the first read: who may decide opens where requests wait.
+    bool m_opening = false;
 };

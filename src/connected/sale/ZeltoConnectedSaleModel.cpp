@@ -146,6 +146,7 @@ void ZeltoConnectedSaleModel::setDrafts(ZeltoConnectedOrderDrafts drafts)
                             });
     if (discounted && !m_discountRules && m_discountClient && !m_readingDiscountRules)
         rereadingDiscountRules(this);
+    followApproval();
     Q_EMIT draftsChanged();
 }
 
@@ -303,14 +304,22 @@ std::optional<ZeltoConnectedDiscountMark> ZeltoConnectedSaleModel::discountMark(
     if (!approval)
         return ZeltoConnectedDiscountMark{beyond + QStringLiteral(" Solicita autorización para cobrar."), true, false};
     const Status status = approval->consumedAt ? Status::consumed : approval->effectiveStatus(now());
+    // What the supervisor wrote with the decision goes with it, ended once.
+    QString comment = approval->decisionComment.value_or(QString()).trimmed();
+    if (!comment.isEmpty()) {
+        const bool ended = comment.endsWith(u'.') || comment.endsWith(u'!') || comment.endsWith(u'?');
+        comment = QStringLiteral(" Comentario: ") + comment + (ended ? QString() : QStringLiteral("."));
+    }
     if (status == Status::approved)
-        return std::nullopt;
+        return ZeltoConnectedDiscountMark{beyond + QStringLiteral(" Autorizada: puedes cobrar.") + comment, false, false,
+                                          true};
     const QString title = ZeltoConnectedServeDiscountApproval::title(status);
     if (status == Status::pending)
         return ZeltoConnectedDiscountMark{beyond + QStringLiteral(" Estado de la autorización: %1.").arg(title), false,
                                           true};
-    return ZeltoConnectedDiscountMark{
-        beyond + QStringLiteral(" Estado de la autorización: %1. Solicita otra para cobrar.").arg(title), true, false};
+    return ZeltoConnectedDiscountMark{beyond + QStringLiteral(" Estado de la autorización: %1.").arg(title) + comment
+                                          + QStringLiteral(" Solicita otra para cobrar."),
+                                      true, false};
 }
 
 bool ZeltoConnectedSaleModel::hasEditableState() const

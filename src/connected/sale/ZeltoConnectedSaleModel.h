@@ -99,6 +99,12 @@ public:
     // The four buttons of the card-terminal panel.
     using TerminalAction = ZeltoConnectedTerminalCharge::Action;
 
+    // How often a request for the order's discount is read while it waits:
+    // a supervisor's decision shows within this long whether or not the
+    // live channel is up, at one read of the operator's own requests each
+    // time, the pace the table's pre-check keeps.
+    static constexpr std::chrono::seconds kApprovalPoll{5};
+
     // The table or kiosk order charged in place of the working order.
     class CounterOrder {
     public:
@@ -425,6 +431,13 @@ private:
     // for an order they do not judge, or one that cannot be priced.
     std::optional<ZeltoConnectedServeDiscountClient::Standing> discountStanding(const ZeltoConnectedOrderDraft& draft) const;
     static QCoro::Task<> rereadingDiscountRules(QPointer<ZeltoConnectedSaleModel> self);
+    // While the order's approval waits for its decision, its state is read
+    // again every kApprovalPoll, live channel or not; a decision, a new
+    // request, an order without one or the model gone ends it.
+    void followApproval();
+    // The id of the order's approval while it waits for its decision.
+    std::optional<QString> awaitedApproval() const;
+    static QCoro::Task<> pollingApproval(QPointer<ZeltoConnectedSaleModel> self, uint64_t generation);
     std::optional<size_t> lineIndex(const QString& documentID) const;
     int64_t quickID() const;
 
@@ -499,4 +512,7 @@ private:
     // The organisation's discount rules for the signed-in operator, as last read.
     std::optional<ZeltoConnectedServeDiscountClient::Inbox::Metadata> m_discountRules;
     bool m_readingDiscountRules = false;
+    // The approval whose decision is awaited, and the poll following it.
+    std::optional<QString> m_followedApproval;
+    uint64_t m_approvalPollGeneration = 0;
 };

@@ -572,6 +572,47 @@ QCoro::Task<> ZeltoConnectedSaleModel::rereadingDiscountRules(QPointer<ZeltoConn
         self->m_readingDiscountRules = false;
 }
 
+std::optional<QString> ZeltoConnectedSaleModel::awaitedApproval() const
+{
+    using Status = ZeltoConnectedServeDiscountApproval::Status;
+    const std::optional<ZeltoConnectedServeDiscountApproval>& approval = m_drafts.active.approval;
+    if (!m_discountClient || !approval || approval->consumedAt || approval->effectiveStatus(now()) != Status::pending)
+        return std::nullopt;
+    return approval->documentId;
+}
+
+void ZeltoConnectedSaleModel::followApproval()
+{
+    const std::optional<QString> waiting = awaitedApproval();
+    if (waiting == m_followedApproval)
+        return;
+    m_followedApproval = waiting;
+    const uint64_t generation = ++m_approvalPollGeneration;
+    if (waiting)
+        pollingApproval(this, generation);
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::pollingApproval(QPointer<ZeltoConnectedSaleModel> self, uint64_t generation)
+{
+    for (;;) {
+        auto sleeping = self->m_clock->sleep(kApprovalPoll);
+        co_await sleeping;
+        if (!self || self->m_approvalPollGeneration != generation)
+            co_return;
+        // Expired while it waited: no decision is left to wait for.
+        if (self->awaitedApproval() != self->m_followedApproval) {
+            self->followApproval();
+            co_return;
+        }
+        if (!self->m_readingDiscountRules) {
+            auto reading = rereadingDiscountRules(self);
+            co_await reading;
+        }
+        if (!self || self->m_approvalPollGeneration != generation)
+            co_return;
+    }
+}
+
 QCoro::Task<> ZeltoConnectedSaleModel::applyDiscountJudged(std::optional<ZeltoConnectedOrderDiscount> discount,
                                                            QString reason)
 {

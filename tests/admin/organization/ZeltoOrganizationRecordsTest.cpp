@@ -150,24 +150,52 @@ ZeltoOrganizationMember member(QString role)
     return made;
 }
 
+// The service names roles in its own case ("ventas", "supervisor"): case,
+// accents and blanks aside, sales and supervisors are editable; every
+// other member says why not.
 TEST(OrganizationRecords, MemberEditability)
 {
-    EXPECT_TRUE(member("Ventas").isEditable("user-1"));
-    EXPECT_TRUE(member("Supervisor").isEditable("user-1"));
-    EXPECT_FALSE(member("Ventas").isEditable("user-7")) << "the signed-in user";
+    struct Case {
+        const char* name;
+        ZeltoOrganizationMember member;
+        const char* signedIn;
+        std::optional<QString> locked;
+    };
+    const QString own = QStringLiteral("Es tu cuenta: otro administrador cambia tu acceso.");
+    const QString otherRole = QStringLiteral("Su rol no es Ventas ni Supervisor: su acceso no se cambia desde aquí.");
     auto current = member("Ventas");
     current.isCurrentUser = true;
-    EXPECT_FALSE(current.isEditable("user-1"));
     auto admin = member("Supervisor");
     admin.hasAdminMembership = true;
-    EXPECT_FALSE(admin.isEditable("user-1"));
-    EXPECT_FALSE(member("ventas").isEditable("user-1"));
-    auto bare = member("Ventas");
+    auto bare = member("ventas");
     bare.accessMemberships.clear();
-    EXPECT_FALSE(bare.isEditable("user-1"));
-    auto mixed = member("Ventas");
+    auto mixed = member("supervisor");
     mixed.accessMemberships.push_back({"a-2", "admin", "branch-2", false});
-    EXPECT_FALSE(mixed.isEditable("user-1"));
+    const Case cases[] = {
+        {"Ventas", member("Ventas"), "user-1", std::nullopt},
+        {"Supervisor", member("Supervisor"), "user-1", std::nullopt},
+        {"ventas as the service writes it", member("ventas"), "user-1", std::nullopt},
+        {"supervisor as the service writes it", member("supervisor"), "user-1", std::nullopt},
+        {"capitals, an accent and blanks", member(QStringLiteral(" SUPERVISÓR ")), "user-1", std::nullopt},
+        {"the signed-in user by id", member("ventas"), "user-7", own},
+        {"the signed-in user by flag", current, "user-1", own},
+        {"an administrative membership", admin, "user-1",
+         QStringLiteral("Administra la empresa: su acceso no se cambia desde aquí.")},
+        {"another role", member("contador"), "user-1", otherRole},
+        {"a role that only begins like one", member("ventas y caja"), "user-1", otherRole},
+        {"no access", bare, "user-1",
+         QStringLiteral("No tiene acceso a ninguna sucursal que se pueda cambiar desde aquí.")},
+        {"another role in one branch", mixed, "user-1",
+         QStringLiteral("Tiene otro rol en alguna sucursal: su acceso no se cambia desde aquí.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.member.lockedBecause(c.signedIn), c.locked);
+        EXPECT_EQ(c.member.isEditable(c.signedIn), !c.locked);
+    }
+    EXPECT_EQ(ZeltoOrganizationOperatorRoles::named("supervisor"), Role::supervisor);
+    EXPECT_EQ(ZeltoOrganizationOperatorRoles::named("VENTAS"), Role::sales);
+    EXPECT_EQ(ZeltoOrganizationOperatorRoles::fromRaw("ventas"), std::nullopt) << "a stored command stays exact";
 }
 
 TEST(OrganizationRecords, InvitationLabelsAtAFixedClock)

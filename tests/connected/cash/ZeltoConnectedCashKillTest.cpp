@@ -118,11 +118,11 @@ protected:
             break;
         case Step::closeConfirmed:
             // The reload after the close starts with the current shift.
-            operations.answer("GET", current, [this, &currentReads](const FakeService::Request&) {
+            operations.answer("GET", current, [this, &currentReads](const FakeService::Request& request) {
                 if (cash->applied["close"] > 0)
                     return FakeService::Reply::hold();
                 ++currentReads;
-                return cash->currentReply();
+                return cash->currentReply(request);
             });
             break;
         }
@@ -139,7 +139,7 @@ protected:
         ASSERT_TRUE(other.waitForFinished(30000));
         cash->holdWithoutApplying = false;
         cash->faults.clear();
-        operations.answer("GET", current, [this](const FakeService::Request&) { return cash->currentReply(); });
+        operations.answer("GET", current, [this](const FakeService::Request& request) { return cash->currentReply(request); });
     }
 
     // How the cashier settled a write left pending.

@@ -400,7 +400,7 @@ TEST_F(CashModelTest, WhatAReloadShows)
         cash->sessions.clear();
         cash->cashSalesCents = 0;
         operations.answer("GET", QStringLiteral("/api/mobile/pos/sessions/current"),
-                          [this](const FakeService::Request&) { return cash->currentReply(); });
+                          [this](const FakeService::Request& request) { return cash->currentReply(request); });
         row.setup();
         refresh();
         EXPECT_EQ(state().kind, row.kind) << row.name;

@@ -144,8 +144,8 @@ TEST_F(CashRecoveryTest, ANeverSentWriteGoesBackToNotSent)
     refresh();
     // The shift is read on a connection that then closes, and nothing
     // listens any more when the write would open the next one.
-    operations.answer("GET", QStringLiteral("/api/mobile/pos/sessions/current"), [this](const FakeService::Request&) {
-        const QByteArray body = cash->currentReply().body;
+    operations.answer("GET", QStringLiteral("/api/mobile/pos/sessions/current"), [this](const FakeService::Request& request) {
+        const QByteArray body = cash->currentReply(request).body;
         service.setConnectionFault(FakeService::ConnectionFault::refused);
         return FakeService::Reply::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
                                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
@@ -157,7 +157,7 @@ TEST_F(CashRecoveryTest, ANeverSentWriteGoesBackToNotSent)
     EXPECT_FALSE(pending());
     EXPECT_EQ(cash->applied["movements"], 0);
     operations.answer("GET", QStringLiteral("/api/mobile/pos/sessions/current"),
-                      [this](const FakeService::Request&) { return cash->currentReply(); });
+                      [this](const FakeService::Request& request) { return cash->currentReply(request); });
     EXPECT_EQ(deposit(500), "");
 }
 

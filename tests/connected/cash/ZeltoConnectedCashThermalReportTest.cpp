@@ -51,6 +51,8 @@ public:
         CashModelTest::SetUp();
         cash->salesCents = 1'234'500;
         cash->cashSalesCents = 600'000;
+        // María paid 222.00 on her account in cash: in the drawer, in no sale.
+        cash->cashOnAccountCents = 22'200;
         cash->debitCents = 400'000;
         cash->creditCents = 150'000;
         cash->transferCents = 84'500;
@@ -93,7 +95,7 @@ TEST_F(CashThermalReportTest, AClosedShiftPrintsTheFiguresTheServiceKept)
         // Nothing to deposit is worth no row.
         {"a deposit of nothing", false, 0, {}},
     };
-    ASSERT_EQ(expected, 50'000 + 600'000 - 12'345);
+    ASSERT_EQ(expected, 50'000 + 600'000 + 22'200 - 12'345);
     const Figures figures{50'000, 1'234'500, 600'000, 400'000, 150'000, 84'500, 0, 0,
                           20'000, 170'276,   expected, expected - 700, 57, 3};
     for (const Case& c : cases) {
@@ -115,6 +117,7 @@ TEST_F(CashThermalReportTest, AClosedShiftPrintsTheFiguresTheServiceKept)
         EXPECT_EQ(close.bankDepositCents, c.deposit);
         EXPECT_EQ(close.openedAt, QDateTime(QDate(2026, 3, 2), QTime(20, 0), QTimeZone::utc()));
         EXPECT_EQ(close.closedAt, QDateTime(QDate(2026, 3, 3), QTime(4, 7), QTimeZone::utc()));
+        EXPECT_EQ(close.netMovementsCents, -12'345);
         // Reading the report is no action of the cash screen.
         EXPECT_EQ(changes.count(), 0);
         EXPECT_EQ(state(), before);
@@ -133,8 +136,10 @@ TEST_F(CashThermalReportTest, AClosedShiftPrintsTheFiguresTheServiceKept)
                         amountRow(QStringLiteral("Transferencia"), 84'500),
                         amountRow(QStringLiteral("Descuentos"), 20'000),
                         amountRow(QStringLiteral("Impuestos"), 170'276),
-                        amountRow(QStringLiteral("Efectivo esperado"), 637'655),
-                        amountRow(QStringLiteral("Efectivo contado"), 636'955),
+                        amountRow(QStringLiteral("Abonos en efectivo"), 22'200),
+                        amountRow(QStringLiteral("Movimientos netos"), -12'345),
+                        amountRow(QStringLiteral("Efectivo esperado"), 659'855),
+                        amountRow(QStringLiteral("Efectivo contado"), 659'155),
                         amountRow(QStringLiteral("DIFERENCIA"), -700), QStringLiteral("57 ventas · 3 pagos mixtos")}
                 + c.depositRows
                 + QStringList{QStringLiteral("Nota: Faltaron 7 pesos"), QStringLiteral("NOTA DE VENTA · NO ES CFDI")}))

@@ -142,7 +142,9 @@ TEST_F(ZeltoConnectedSaleModelDiscountTest, TheLimitsAreToldWhenTheDiscountIsApp
               ZeltoConnectedDiscountMark{"El descuento de 10% supera tu límite de 0%. Estado de la autorización: "
                                          "Cancelado. Solicita otra para cobrar.",
                                          true, false}},
-             {Status::approved, std::nullopt}}) {
+             {Status::approved,
+              ZeltoConnectedDiscountMark{"El descuento de 10% supera tu límite de 0%. Autorizada: puedes cobrar.", false,
+                                         false, true}}}) {
         SCOPED_TRACE(Approval::rawValue(status).toStdString());
         mine({approval(status)});
         EXPECT_EQ(outcome(model->readDiscountRules()), "");
@@ -160,6 +162,91 @@ TEST_F(ZeltoConnectedSaleModelDiscountTest, TheLimitsAreToldWhenTheDiscountIsApp
               (ZeltoConnectedDiscountMark{"El descuento de 20% supera el máximo permitido por la organización (10%). "
                                           "Cámbialo para cobrar.",
                                           false, false}));
+}
+
+// Without the live channel the order follows its request by itself: read
+// every five seconds while it waits, the decision on the order at the next
+// read (who approved it charges it; a refusal says the supervisor's
+// comment), and no more reads once it is decided or the model is gone.
+TEST_F(ZeltoConnectedSaleModelDiscountTest, AWaitingRequestIsReadUntilItsDecisionShowsOnTheOrder)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* name;
+        Status decided;
+        std::optional<QString> comment;
+        ZeltoConnectedDiscountMark mark;
+    };
+    const Case cases[] = {
+        {"approved with a comment", Status::approved, QStringLiteral("Cliente de siempre"),
+         {"El descuento de 10% supera tu límite de 0%. Autorizada: puedes cobrar. Comentario: Cliente de siempre.",
+          false, false, true}},
+        {"rejected with a comment", Status::rejected, QStringLiteral("  Fuera de política "),
+         {"El descuento de 10% supera tu límite de 0%. Estado de la autorización: Rechazado. Comentario: Fuera de "
+          "política. Solicita otra para cobrar.",
+          true, false, false}},
+        {"approved with a comment of its own full stop", Status::approved, QStringLiteral("Va."),
+         {"El descuento de 10% supera tu límite de 0%. Autorizada: puedes cobrar. Comentario: Va.", false, false, true}},
+        {"cancelled at the inbox", Status::cancelled, std::nullopt,
+         {"El descuento de 10% supera tu límite de 0%. Estado de la autorización: Cancelado. Solicita otra para "
+          "cobrar.",
+          true, false, false}},
+    };
+    // A register whose order's discount was just asked for, still pending.
+    const auto waiting = [this] {
+        auto model = discountModel();
+        EXPECT_EQ(attempt([&] { model->clearOrder(); }), "");
+        EXPECT_EQ(attempt([&] { model->add(product("cafe", 7, 2500), 2); }), "");
+        mine({});
+        EXPECT_EQ(outcome(model->applyDiscountJudged(ZeltoConnectedOrderDiscount::fixed(500), "Cliente frecuente")), "");
+        created(approval());
+        EXPECT_EQ(outcome(model->requestDiscount()), "");
+        mine({approval()});
+        return model;
+    };
+    // The poll asleep again until its next read (a read's own time-out
+    // sleeps too, and ends with it).
+    const auto asleep = [this] {
+        return waitFor([this] { return clock.newestDeadline() == std::chrono::milliseconds(ZeltoConnectedSaleModel::kApprovalPoll); });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = waiting();
+        ASSERT_TRUE(asleep());
+        const int before = service.count(kPath);
+
+        // Still waiting: read at the interval, not before.
+        clock.advance(ZeltoConnectedSaleModel::kApprovalPoll - 100ms);
+        QTest::qWait(20);
+        EXPECT_EQ(service.count(kPath), before);
+        clock.advance(100ms);
+        ASSERT_TRUE(waitFor([&] { return service.count(kPath) == before + 1; }));
+        ASSERT_TRUE(asleep());
+        EXPECT_TRUE(model->discountMark()->canRefresh);
+
+        // Decided elsewhere: on the order at the next read.
+        Approval decided = approval(c.decided);
+        decided.decisionComment = c.comment;
+        mine({decided});
+        clock.advance(ZeltoConnectedSaleModel::kApprovalPoll);
+        ASSERT_TRUE(waitFor([&] { return model->discountMark() == c.mark; }))
+            << model->discountMark().value_or(ZeltoConnectedDiscountMark{}).text.toStdString();
+
+        // Nothing is read once it is decided.
+        const int decidedReads = service.count(kPath);
+        for (int i = 0; i < 6; ++i)
+            clock.advance(ZeltoConnectedSaleModel::kApprovalPoll);
+        QTest::qWait(20);
+        EXPECT_EQ(service.count(kPath), decidedReads);
+    }
+
+    // Nor once the register's model is gone.
+    waiting().reset();
+    ASSERT_TRUE(asleep());
+    const int gone = service.count(kPath);
+    clock.advance(ZeltoConnectedSaleModel::kApprovalPoll * 3);
+    QTest::qWait(20);
+    EXPECT_EQ(service.count(kPath), gone);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ protected:
         service.on("GET", QStringLiteral("/api/mobile/pos/sessions/current"), [this](const FakeService::Request& request) {
             if (!fake.authorised(request))
                 return FakeService::Reply::empty(401);
-            return cash->currentReply();
+            return cash->currentReply(request);
         });
     }
     ZeltoConnectedRegisterWorkspace& registerOpen()
@@ -853,7 +853,7 @@ TEST_F(CashSheetsTest, EachStateShowsItsTextsAndOffersItsActions)
         service.on("GET", QStringLiteral("/api/mobile/pos/sessions/current"), [this](const FakeService::Request& request) {
             if (!fake.authorised(request))
                 return FakeService::Reply::empty(401);
-            return cash->currentReply();
+            return cash->currentReply(request);
         });
         signInBeforeOpening(QStringLiteral("user-1"), QString::fromUtf8(c.role));
         if (c.service)

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QShowEvent>
 #include <QToolButton>
 
 #include "admin/operations/screen/ZeltoTerminalAdminSettings.h"
@@ -171,6 +172,9 @@ ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(OperationSettin
         connect(m_global, &QCheckBox::toggled, this,
                 [this](bool global) { m_model->setLocation(m_model->state().section, global); });
         rules->addWidget(m_global);
+        m_governs = Widgets::secondary(QString());
+        ZeltoAccessibility::identify(m_governs, QStringLiteral("zelto-operation-governs"));
+        rules->addWidget(m_governs);
 
         auto* loadRow = new QHBoxLayout;
         m_load = buttonOperationSettings(QStringLiteral("zelto-operation-load"), QStringLiteral("Cargar configuración"));
@@ -182,6 +186,7 @@ ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(OperationSettin
         rules->addLayout(loadRow);
 
         m_description = Widgets::secondary(QString());
+        ZeltoAccessibility::identify(m_description, QStringLiteral("zelto-operation-description"));
         rules->addWidget(m_description);
         m_allBranches = Widgets::secondary(QStringLiteral("Se aplica a todas las sucursales"));
         rules->addWidget(m_allBranches);
@@ -229,6 +234,15 @@ ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(OperationSettin
 
 ZeltoConnectedOperationSettings::~ZeltoConnectedOperationSettings() = default;
 
+void ZeltoConnectedOperationSettings::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    // A window brought back keeps what it showed; the section chosen again
+    // starts from the branch, the company's edits parked until chosen.
+    if (!event->spontaneous() && m_rules)
+        m_model->setLocation(m_model->state().section, false);
+}
+
 void ZeltoConnectedOperationSettings::render()
 {
     const auto& state = m_model->state();
@@ -246,6 +260,12 @@ void ZeltoConnectedOperationSettings::render()
         const QSignalBlocker blocker(m_global);
         m_global->setChecked(state.global);
     }
+    // The register reads its branch's configuration; the company's is what
+    // the branches start from.
+    m_governs->setVisible(Sections::allowsGlobal(state.section));
+    m_governs->setText(state.global
+                           ? QStringLiteral("Valores de toda la empresa: esta caja se rige por la configuración de su sucursal.")
+                           : QStringLiteral("Configuración de la sucursal: es la que rige esta caja."));
     m_load->setText(state.configuration ? QStringLiteral("Actualizar configuración") : QStringLiteral("Cargar configuración"));
     m_load->setAccessibleDescription(m_load->text());
     m_busy->setVisible(state.busy);

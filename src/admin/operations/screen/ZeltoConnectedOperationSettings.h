@@ -33,6 +33,11 @@ public:
     // The card-terminal pane, for administrators and owners; else null.
     ZeltoTerminalAdminSettings* terminals() const { return m_terminals; }
 
+protected:
+    // Shown again (its settings section chosen anew), the pane is back on
+    // the branch's configuration, the one that rules the register.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void render();
     void renderOnboarding();
@@ -52,6 +57,8 @@ private:
     QWidget* m_rules = nullptr;
     QComboBox* m_section = nullptr;
     QCheckBox* m_global = nullptr;
+    // Which configuration rules this register: the branch's, not the company's.
+    QLabel* m_governs = nullptr;
     QPushButton* m_load = nullptr;
     QWidget* m_busy = nullptr;
     QLabel* m_description = nullptr;

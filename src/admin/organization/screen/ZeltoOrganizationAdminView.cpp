@@ -410,9 +410,12 @@ QWidget* ZeltoOrganizationAdminView::operatorsSection()
             branchNames.append(names.value(id, id));
         if (!branchNames.isEmpty())
             captions.append(joined(branchNames, QStringLiteral(", ")));
-        const bool editable = member.isEditable(userID);
+        // Without "Permisos", the row says why.
+        const std::optional<QString> locked = member.lockedBecause(userID);
+        if (locked)
+            captions.append(*locked);
         rows.push_back({member.documentId, member.user.displayName, captions,
-                        editable ? QStringLiteral("Permisos") : QString(), QString()});
+                        locked ? QString() : QStringLiteral("Permisos"), QString()});
     }
     QListView* list = rowList(QStringLiteral("zelto-organization-operators"), QStringLiteral("Operadores"), std::move(rows), box);
     connect(static_cast<ZeltoOrganizationRowDelegate*>(list->itemDelegate()), &ZeltoOrganizationRowDelegate::buttonClicked,

@@ -29,7 +29,7 @@ ZeltoOrganizationOperatorDraft ZeltoOrganizationOperatorEditor::initialDraft(
     ZeltoOrganizationOperatorDraft draft;
     if (!member)
         return draft;
-    draft.role = ZeltoOrganizationOperatorRoles::fromRaw(member->role).value_or(Role::sales);
+    draft.role = ZeltoOrganizationOperatorRoles::named(member->role).value_or(Role::sales);
     if (!member->scopeBranchDocumentIds.isEmpty())
         draft.branchIDs = member->scopeBranchDocumentIds;
     else if (member->branch)

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "connected/orders/ZeltoConnectedServeDiscountError.h"
 #include "connected/orders/screen/ZeltoConnectedInboxParts.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoCenteredLoading.h"
@@ -287,6 +288,7 @@ void ServeDiscountInbox::renderAction()
         m_comment = nullptr;
         m_approve = nullptr;
         m_rejectDecision = nullptr;
+        m_commentRule = nullptr;
         auto* buttons = new QHBoxLayout;
         QPushButton* back = P::button(QStringLiteral("Volver"), QStringLiteral("zelto-connected-discount-back"), sheet);
         buttons->addWidget(back);
@@ -329,6 +331,16 @@ void ServeDiscountInbox::renderAction()
             m_rejectDecision->setStyleSheet(QStringLiteral("QPushButton:enabled { color: #d70015; }"));
             m_approve = P::button(QStringLiteral("Autorizar"), QStringLiteral("zelto-connected-discount-approve"), sheet);
             ZeltoRegisterStyle::makeProminent(m_approve);
+            // Why the two decisions stay off, right under them; its room is
+            // kept so that nothing moves when it goes.
+            m_commentRule = W::secondary(
+                ZeltoConnectedServeDiscountError(ZeltoConnectedServeDiscountError::Case::needsDecisionReason).description(),
+                sheet);
+            m_commentRule->setObjectName(QStringLiteral("zelto-connected-discount-comment-rule"));
+            m_commentRule->setWordWrap(true);
+            QSizePolicy kept = m_commentRule->sizePolicy();
+            kept.setRetainSizeWhenHidden(true);
+            m_commentRule->setSizePolicy(kept);
             buttons->addWidget(m_rejectDecision);
             buttons->addWidget(m_approve);
             connect(m_rejectDecision, &QPushButton::clicked, m_model,
@@ -337,6 +349,8 @@ void ServeDiscountInbox::renderAction()
                     [this] { m_model->decide(ZeltoConnectedServeDiscountDecision::approved); });
         }
         column->addLayout(buttons);
+        if (m_commentRule)
+            column->addWidget(m_commentRule);
         m_actionProgress = progress(sheet);
         column->addWidget(m_actionProgress);
         connect(sheet, &QDialog::rejected, m_model, [this, sheet] {
@@ -356,5 +370,7 @@ void ServeDiscountInbox::renderAction()
     for (QPushButton* decision : {m_approve, m_rejectDecision})
         if (decision)
             decision->setEnabled(!state.writing && m_model->validComment());
+    if (m_commentRule)
+        m_commentRule->setVisible(!state.writing && !m_model->validComment());
     m_actionProgress->setVisible(state.writing);
 }

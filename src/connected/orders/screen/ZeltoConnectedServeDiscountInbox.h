@@ -72,5 +72,7 @@ private:
     QList<QPushButton*> m_actionButtons;
     QPushButton* m_approve = nullptr;
     QPushButton* m_rejectDecision = nullptr;
+    // The reason's rule while the decision buttons are off for it.
+    QLabel* m_commentRule = nullptr;
     QWidget* m_actionProgress = nullptr;
 };

@@ -58,9 +58,9 @@ std::optional<ZeltoConnectedSaleView::Customer> ZeltoConnectedSaleView::checkout
 
 bool ZeltoConnectedSaleView::canOpenCheckout() const
 {
-    // A marked discount would only be refused at the charge.
+    // A marked discount would only be refused at the charge, unless authorised.
     return m_inputs.catalogActive && m_inputs.canQuote && !m_inputs.lines.empty() && !m_quoteStarting
-           && allowsCartChanges(m_inputs.state) && !m_inputs.discountMark;
+           && allowsCartChanges(m_inputs.state) && (!m_inputs.discountMark || m_inputs.discountMark->granted);
 }
 
 ZeltoConnectedSaleView::PreviewRequest ZeltoConnectedSaleView::previewRequest() const

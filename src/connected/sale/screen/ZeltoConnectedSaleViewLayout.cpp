@@ -382,7 +382,6 @@ void ZeltoConnectedSaleView::build()
     p.discountMarkText->setObjectName(QStringLiteral("zelto-connected-sale-discount-mark-text"));
     p.discountMarkText->setWordWrap(true);
     p.discountMarkText->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout));
-    p.discountMarkText->setStyleSheet(QStringLiteral("color: #b25000;"));
     mark->addWidget(p.discountMarkText);
     p.discountMarkFailure = redLine(QStringLiteral("zelto-connected-sale-discount-mark-failure"), p.discountMark);
     mark->addWidget(p.discountMarkFailure);
@@ -673,6 +672,8 @@ void ZeltoConnectedSaleView::renderFooter()
     const std::optional<ZeltoConnectedDiscountMark>& mark = in.discountMark;
     p.discountMark->setVisible(order && !in.quoteOnly && mark);
     p.discountMarkText->setText(mark ? mark->text : QString());
+    p.discountMarkText->setStyleSheet(mark && mark->granted ? QStringLiteral("color: #2e7d32;")
+                                                            : QStringLiteral("color: #b25000;"));
     showRed(p.discountMarkFailure, mark && m_markFailure && m_markFailure->first == mark->text
                                        ? std::optional(m_markFailure->second)
                                        : std::nullopt);
@@ -682,9 +683,9 @@ void ZeltoConnectedSaleView::renderFooter()
                                                            : QStringLiteral("Solicitar autorización"));
     p.discountMarkAction->setEnabled(!m_markWorking && canChangeLines());
     p.checkout->setVisible(order && !in.quoteOnly);
-    // A marked discount's total is not one to charge.
-    p.checkout->setText(preview && !in.discountMark ? QStringLiteral("Cobrar ") + formatMoney(preview->totalCents)
-                                                    : QStringLiteral("Cobrar"));
+    // A marked discount's total is not one to charge until it is authorised.
+    p.checkout->setText(preview && (!mark || mark->granted) ? QStringLiteral("Cobrar ") + formatMoney(preview->totalCents)
+                                                            : QStringLiteral("Cobrar"));
     p.checkout->setEnabled(canOpen);
     p.quickPayments->setVisible(order && !in.quoteOnly && in.onCompletePayment);
     p.quickPayments->setEnabled(canOpen);

@@ -161,6 +161,62 @@ TEST_F(DiscountInboxTest, OwnRequestsFirstAndTheOtherListOnlyForWhoMayDecide)
     EXPECT_EQ(approvals->applied(), QStringList());
 }
 
+// Who may decide opens the inbox where a request of another operator waits
+// for them; with nothing there to decide, or without the right, or when
+// that list cannot be read, it opens on the operator's own requests.
+TEST_F(DiscountInboxTest, ASupervisorOpensWhereARequestWaitsForThem)
+{
+    struct Case {
+        const char* name;
+        bool canApprove;
+        std::vector<Approval> listed;
+        std::optional<FakeService::Reply> pendingReadFails;
+        List opensOn;
+        int reads;
+    };
+    const Case cases[] = {
+        {"Beto's request waits", true, {approval("apr-1", 7, "Beto"), approval("apr-2", 42, "Ana")}, std::nullopt,
+         List::pending, 2},
+        {"only her own waits", true, {approval("apr-2", 42, "Ana")}, std::nullopt, List::mine, 2},
+        {"Beto's has lapsed", true, {approval("apr-1", 7, "Beto", Status::pending, kPast)}, std::nullopt, List::mine, 2},
+        {"no right to decide", false, {approval("apr-1", 7, "Beto")}, std::nullopt, List::mine, 1},
+        {"the list to decide cannot be read", true, {approval("apr-1", 7, "Beto")}, FakeService::Reply::empty(500),
+         List::mine, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        approvals = std::make_unique<FakeServiceApprovals>(operations, 42);
+        approvals->setCanApprove(c.canApprove);
+        for (const Approval& listed : c.listed)
+            approvals->put(toJson(listed));
+        if (c.pendingReadFails)
+            approvals->failNextRead(*c.pendingReadFails, QStringLiteral("pending"));
+        bool showedMine = false;
+        inbox = std::make_unique<ServeDiscountInbox>(client, nullptr, clock, QTimeZone("America/Mexico_City"));
+        QObject::connect(&inbox->model(), &ServeDiscountInbox::Model::changed,
+                         [&] { showedMine = showedMine || (!state().loading && state().scope == List::mine && c.opensOn == List::pending); });
+        inbox->show();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(state().scope, c.opensOn);
+        EXPECT_FALSE(showedMine) << "never the other list first";
+        EXPECT_EQ(state().readError, std::nullopt);
+        EXPECT_EQ(approvals->reads(), c.reads);
+        if (c.opensOn == List::pending) {
+            EXPECT_NE(button("zelto-connected-discount-review-apr-1"), nullptr);
+            ASSERT_NE(button("zelto-connected-discount-scope-pending"), nullptr);
+            EXPECT_TRUE(button("zelto-connected-discount-scope-pending")->isChecked());
+            // The quiet reads follow the list it opened on.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clock.newestDeadline() == std::chrono::milliseconds(10s); }, 20000));
+            clock.advance(10s);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return approvals->reads() == c.reads + 1; }, 20000));
+            ASSERT_TRUE(settled());
+            EXPECT_EQ(service.requests().last().queryValue("scope"), QStringLiteral("pending"));
+            EXPECT_NE(button("zelto-connected-discount-review-apr-1"), nullptr);
+        }
+        inbox.reset();
+    }
+}
+
 TEST_F(DiscountInboxTest, ADecisionNeedsAReasonOfThreeToFiveHundredUnits)
 {
     approvals->put(toJson(approval("apr-5", 7, "Beto")));
@@ -187,9 +243,23 @@ TEST_F(DiscountInboxTest, ADecisionNeedsAReasonOfThreeToFiveHundredUnits)
         button("zelto-connected-discount-review-apr-5")->click();
         ASSERT_NE(actionSheet(), nullptr);
         auto* comment = actionSheet()->findChild<QPlainTextEdit*>("zelto-connected-discount-comment");
+        auto* approve = actionSheet()->findChild<QPushButton*>("zelto-connected-discount-approve");
+        auto* rule = actionSheet()->findChild<QLabel*>("zelto-connected-discount-comment-rule");
+        ASSERT_NE(rule, nullptr);
         EXPECT_EQ(comment->toPlainText(), QString());
+        // Off, and saying why, beside the buttons; they stay where they are.
+        EXPECT_TRUE(rule->isVisible());
+        EXPECT_EQ(rule->text(), QStringLiteral("Escribe un motivo de 3 a 500 caracteres para registrar la decisión."));
+        QCoreApplication::processEvents();
+        const QRect placed = approve->geometry();
         comment->setPlainText(c.reason);
-        EXPECT_EQ(actionSheet()->findChild<QPushButton*>("zelto-connected-discount-approve")->isEnabled(), c.accepted);
+        QCoreApplication::processEvents();
+        // (A long reason grows its box, which moves them down; a short one must not.)
+        if (c.reason.size() < 20) {
+            EXPECT_EQ(approve->geometry(), placed);
+        }
+        EXPECT_EQ(rule->isVisible(), !c.accepted);
+        EXPECT_EQ(approve->isEnabled(), c.accepted);
         EXPECT_EQ(actionSheet()->findChild<QPushButton*>("zelto-connected-discount-reject")->isEnabled(), c.accepted);
         actionSheet()->findChild<QPushButton*>("zelto-connected-discount-back")->click();
         EXPECT_EQ(actionSheet(), nullptr);

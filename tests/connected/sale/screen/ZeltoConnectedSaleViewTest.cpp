@@ -531,6 +531,15 @@ TEST_F(SaleViewTest, AMarkedDiscountIsSettledFromTheOrderBeforeItIsCharged)
     action->click();
     EXPECT_EQ(reads, 1);
 
+    // Authorised: the mark says so, in green, and the order is charged.
+    in.discountMark = ZeltoConnectedDiscountMark{
+        QStringLiteral("El descuento de 10% supera tu límite de 5%. Autorizada: puedes cobrar."), false, false, true};
+    view.setInputs(in);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-discount-mark-text"))->text(), in.discountMark->text);
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("zelto-connected-sale-discount-mark-text"))->styleSheet().contains("#2e7d32"));
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-discount-mark-action")));
+    EXPECT_TRUE(enabled(QStringLiteral("zelto-connected-sale-checkout")));
+
     in.discountMark.reset();
     view.setInputs(in);
     EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-discount-mark")));
