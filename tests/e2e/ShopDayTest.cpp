@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTableView>
 
@@ -102,7 +104,10 @@ void visitInboxes()
 
 // The order becomes a quote ("Nueva desde la orden", reviewed, created),
 // the quote is turned into a sale, and its order is paid in cash from the
-// pane it opens in: "order-paid FOLIO TOTAL".
+// pane it opens in: "order-paid FOLIO TOTAL". Back at the register, the
+// order says which order holds its articles now, "quoted-order FOLIO", and
+// "Cobrar" asks first, naming it: "quoted-charge-asked FOLIO"; the order is
+// emptied from there.
 void quoteIntoSale(const QString& received)
 {
     // The sale's functions fold when the discount dialog opens.
@@ -137,13 +142,54 @@ void quoteIntoSale(const QString& received)
     tell(QStringLiteral("order-paid"), {rowValue(shown("zelto-connected-order-folio")),
                                         labelNamed(*pane, QStringLiteral("Total"))});
     click("zelto-connected-linked-order-close");
-    // The register's order the quote was made from is emptied by hand.
     sellingReady();
-    if (!shown("zelto-connected-sale-clear-order"))
-        click("zelto-connected-sale-functions");
-    click("zelto-connected-sale-clear-order");
-    click("zelto-connected-sale-clear-confirm");
+    const QString converted = QStringLiteral(", que se convirtió en el pedido ");
+    QString said;
+    waitFor(
+        [&] {
+            auto* mark = shown<QLabel>("zelto-connected-sale-quoted-text");
+            said = mark ? mark->text() : QString();
+            return said.contains(converted);
+        },
+        QStringLiteral("the order saying its articles became an order"));
+    tellLayoutFaults(QStringLiteral("the quoted order"));
+    tell(QStringLiteral("quoted-order"), {said.section(converted, 1).chopped(1)});
+    click("zelto-connected-sale-checkout");
+    auto* question = waitShown<QMessageBox>("zelto-connected-sale-quoted-confirmation");
+    static const QRegularExpression named(QStringLiteral("ya están en el pedido (\\S+), de "));
+    tell(QStringLiteral("quoted-charge-asked"), {named.match(question->informativeText()).captured(1)});
+    click("zelto-connected-sale-quoted-clear-confirm");
     waitShown("zelto-connected-sale-empty");
+}
+
+// A card charge whose terminal's provider never answers: the sheet waits,
+// the order says until when, and once the wait is over the charge is left
+// in doubt with its order owing the card part, the register selling again:
+// "left-in-doubt FOLIO OWED".
+void leaveChargeInDoubt()
+{
+    waitShown("zelto-connected-sale-terminal-status");
+    click("zelto-connected-sale-terminal-close");
+    waitShown("zelto-connected-sale-pending-wait");
+    tellLayoutFaults(QStringLiteral("the terminal's wait"));
+    // The wait is the checkout's 90 s of asking, on the real clock.
+    waitFor([] { return shown("zelto-connected-sale-leave-unpaid"); },
+            QStringLiteral("the way out once the terminal's wait is over"), 150000);
+    click("zelto-connected-sale-terminal-open");
+    tell(QStringLiteral("terminal-hint"), {waitShown<QLabel>("zelto-connected-sale-terminal-wait")->text().section(u'.', 0, 0)});
+    tellLayoutFaults(QStringLiteral("the silent terminal"));
+    click("zelto-connected-sale-terminal-close");
+    click("zelto-connected-sale-leave-unpaid");
+    type("zelto-connected-sale-abandon-reason", QStringLiteral("Sin respuesta de la terminal"));
+    tellLayoutFaults(QStringLiteral("leaving the charge in doubt"));
+    click("zelto-connected-sale-abandon-confirm");
+    const QString notice = waitShown<QMessageBox>("zelto-connected-sale-left-unpaid")->text();
+    static const QRegularExpression owing(QStringLiteral("^El pedido (\\S+) quedó en Quembino con (\\S+) por cobrar\\."));
+    const QRegularExpressionMatch said = owing.match(notice);
+    if (!said.hasMatch() || !notice.contains(QStringLiteral("revisa en la terminal y en el banco")))
+        throw Fault("the charge left in doubt said: " + notice.toStdString());
+    tell(QStringLiteral("left-in-doubt"), {said.captured(1), said.captured(2)});
+    shown<QMessageBox>("zelto-connected-sale-left-unpaid")->accept();
 }
 
 // The cash section shows the open shift, read anew, and takes actions:
@@ -451,13 +497,22 @@ ZELTO_TEST_CHILD(shopNight)
 
 // The next morning, in the program started again: the killed issue is
 // settled (at once, or once asked of the provider) and listed once, and the
-// next day's shift opens.
+// next day's shift opens. The card terminal's provider has gone silent: a
+// card charge is left in doubt, and the register sells on in cash.
 ZELTO_TEST_CHILD(shopNextDay)
 {
     return runInProgram(arguments, [](ConnectedProgram&) {
         waitShown("zelto-connected-register-workspace");
         ShopDayInvoices::settleAndList();
         openShift(QStringLiteral("500.00"));
+        sellingReady();
+        add(QStringLiteral("p-3"));
+        charge(QString());
+        leaveChargeInDoubt();
+        sellingReady();
+        add(QStringLiteral("p-7"));
+        charge(QStringLiteral("30"));
+        tellReceipt(QStringLiteral("cash"));
         signOut();
     });
 }
@@ -475,14 +530,14 @@ protected:
     }
 
     // Runs the child `name` as runChild does, killed also once the service
-    // prints a line holding `orWhenTheServicePrints`.
+    // prints a line holding `orWhenTheServicePrints`, or after `milliseconds`.
     int run(ShopFake& fake, const QString& name, const QStringList& arguments, const char* stopAt = nullptr,
-            const QString& orWhenTheServicePrints = QString())
+            const QString& orWhenTheServicePrints = QString(), int milliseconds = 120000)
     {
         const auto servicePrinted = [&] {
             return !orWhenTheServicePrints.isEmpty() && !fake.lines().filter(orWhenTheServicePrints).isEmpty();
         };
-        return runChild(&fake, folder.path(), name, arguments, shown, stopAt, servicePrinted, 120000);
+        return runChild(&fake, folder.path(), name, arguments, shown, stopAt, servicePrinted, milliseconds);
     }
 
     // What the program told and what the service printed.
@@ -496,8 +551,9 @@ protected:
 };
 
 // The cashier's day with three kills (after a sale's confirmation, during
-// the close, during an invoice's issue): every figure the screens showed is
-// the service's, and nothing was made twice.
+// the close, during an invoice's issue), a quote converted while its articles
+// wait on the counter and a card terminal that never answers: every figure
+// the screens showed is the service's, and nothing was made twice.
 TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
 {
     ShopFake fake({QStringLiteral("--scenario"), QStringLiteral("new"), QStringLiteral("--role"), QStringLiteral("owner"),
@@ -537,14 +593,19 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
     // answer never having come.
     ASSERT_EQ(run(fake, QStringLiteral("shopNight"), {}, "invoiced", QStringLiteral(" RARJ800101AB1 ")), -1)
         << said(fake);
-    ASSERT_EQ(run(fake, QStringLiteral("shopNextDay"), {}), 0) << said(fake);
+    // The terminal's 90 s wait runs on the real clock.
+    ASSERT_TRUE(fake.silenceTerminal());
+    ASSERT_EQ(run(fake, QStringLiteral("shopNextDay"), {}, nullptr, QString(), 240000), 0) << said(fake);
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
     EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
     EXPECT_EQ(ShopDayCheck::ticketFaults(*dump, shown, printer.received()).join(QLatin1Char('\n')).toStdString(), "")
         << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 7) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 8) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown quoted-order ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown left-in-doubt ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown terminal-hint La terminal no respondió")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown ticket ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown discount-approved ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown operator ")).size(), 2) << said(fake);

@@ -4,11 +4,13 @@
 // variables that point the program at it, every write it applies, one line
 // each, and every request it could not answer as the service would; it
 // writes what it holds to the dump file on SIGUSR1 and when it stops. A
-// line "as USER" on its input makes the next sign-in that operator's.
+// line "as USER" on its input makes the next sign-in that operator's;
+// "terminal silent" makes the card terminal's provider answer nothing from
+// then on, "terminal answers" ends that.
 //
 //   zelto-fake-service [--address 127.0.0.1] [--port 8443] [--scenario new|seeded]
 //                      [--role owner|administrador|supervisor|ventas|...] [--dump FILE] [--resend-first-sale]
-//                      [--table] [--cut-invoice-reply RFC]
+//                      [--table] [--cut-invoice-reply RFC] [--terminal-waits] [--terminal-silent]
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -123,8 +125,12 @@ int main(int argc, char** argv)
     const QCommandLineOption terminalWaitsOption(
         QStringLiteral("terminal-waits"),
         QStringLiteral("Never settle a card charge on the terminal: the charge stays under way until it is cancelled."));
+    const QCommandLineOption terminalSilentOption(
+        QStringLiteral("terminal-silent"),
+        QStringLiteral("The card terminal's provider never answers: a charge stays under way, and a cancellation is taken "
+                       "but never confirmed."));
     options.addOptions({addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption, tableOption,
-                        cutInvoiceOption, terminalWaitsOption});
+                        cutInvoiceOption, terminalWaitsOption, terminalSilentOption});
     options.process(application);
     bool portIsNumber = false;
     const uint port = options.value(portOption).toUInt(&portIsNumber);
@@ -161,6 +167,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zelto-fake-service: %s\n", error.what());
         return 1;
     }
+    const bool terminalSilent = options.isSet(terminalSilentOption);
+    shop->sales.providerSilent = terminalSilent;
     if (options.isSet(cutInvoiceOption))
         shop->invoicing.eachAfterIssue = [&shop, rfc = options.value(cutInvoiceOption)]() -> std::optional<FakeService::Reply> {
             // The invoice just issued is the last one.
@@ -192,6 +200,7 @@ int main(int argc, char** argv)
     report.start(200);
     QTimer terminal;
     QObject::connect(&terminal, &QTimer::timeout, [&shop] { shop->settleCharges(); });
+    // A silent provider's charges are left by each settling.
     if (!options.isSet(terminalWaitsOption))
         terminal.start(kTerminalMilliseconds);
     QTimer provider;
@@ -232,8 +241,15 @@ int main(int argc, char** argv)
             typed.remove(0, end + 1);
             if (words.size() == 2 && words[0] == QLatin1String("as") && shop->signInNextAs(words[1]))
                 say(QStringLiteral("next sign-in: %1").arg(words[1]));
+            else if (words.size() == 2 && words[0] == QLatin1String("terminal")
+                     && (words[1] == QLatin1String("silent") || words[1] == QLatin1String("answers"))) {
+                shop->sales.providerSilent = words[1] == QLatin1String("silent");
+                say(QStringLiteral("terminal: %1").arg(words[1]));
+            }
             else if (!words.join(QString()).isEmpty())
-                say(QStringLiteral("not understood: %1 (type \"as\" and an operator's user id)").arg(words.join(QLatin1Char(' '))));
+                say(QStringLiteral("not understood: %1 (type \"as\" and an operator's user id, or \"terminal silent\" or "
+                                   "\"terminal answers\")")
+                        .arg(words.join(QLatin1Char(' '))));
         }
     });
     std::signal(SIGINT, onStop);
@@ -263,7 +279,8 @@ int main(int argc, char** argv)
     say(QStringLiteral("Sign in with \"Continuar en el navegador\": this service approves it by itself within 2 s "
                        "(the page the browser opens, after a certificate warning, can be closed). Card charges on "
                        "the terminal %1, invoice cancellations are completed within %2 s.")
-            .arg(options.isSet(terminalWaitsOption)
+            .arg(terminalSilent ? QStringLiteral("are never answered by the provider, nor their cancellations")
+                 : options.isSet(terminalWaitsOption)
                      ? QStringLiteral("stay under way until they are cancelled")
                      : QStringLiteral("are approved within %1 s").arg(kTerminalMilliseconds / 1000),
                  QString::number(kProviderMilliseconds / 1000)));

@@ -39,6 +39,17 @@ QString text(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
+// Where the order's articles are besides the counter.
+QString quotedSentence(const ZeltoConnectedDraftQuote& quote)
+{
+    const QString where = quote.quoteFolio ? QStringLiteral("la cotización %1").arg(*quote.quoteFolio)
+                                           : QStringLiteral("una cotización de Quembino");
+    if (quote.orderFolio)
+        return QStringLiteral("Los artículos de esta orden están en %1, que se convirtió en el pedido %2.")
+            .arg(where, *quote.orderFolio);
+    return QStringLiteral("Los artículos de esta orden están en %1.").arg(where);
+}
+
 QPushButton* entry(const QString& identifier, QWidget* parent)
 {
     auto* result = new QPushButton(parent);
@@ -392,6 +403,24 @@ void ZeltoConnectedSaleView::build()
     footer->addWidget(p.discountMark);
     connect(p.discountMarkAction, &QPushButton::clicked, this, &ZeltoConnectedSaleView::actOnDiscountMark);
 
+    // Articles already in a quote are said on the order, with the way to
+    // empty it, so that nobody charges them here and there.
+    p.quoted = new QWidget(this);
+    p.quoted->setObjectName(QStringLiteral("zelto-connected-sale-quoted"));
+    auto* quoted = new QVBoxLayout(p.quoted);
+    quoted->setContentsMargins(0, 0, 0, 0);
+    quoted->setSpacing(6);
+    p.quotedText = new QLabel(p.quoted);
+    p.quotedText->setObjectName(QStringLiteral("zelto-connected-sale-quoted-text"));
+    p.quotedText->setWordWrap(true);
+    p.quotedText->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout));
+    p.quotedText->setStyleSheet(QStringLiteral("color: #b25000;"));
+    quoted->addWidget(p.quotedText);
+    p.quotedClear = button(QStringLiteral("Vaciar orden"), QStringLiteral("zelto-connected-sale-quoted-clear"), p.quoted);
+    quoted->addWidget(p.quotedClear, 0, Qt::AlignLeft);
+    footer->addWidget(p.quoted);
+    connect(p.quotedClear, &QPushButton::clicked, this, &ZeltoConnectedSaleView::confirmClearOrder);
+
     p.unavailable = ZeltoOperationWidgets::secondary(QString(), this);
     ZeltoAccessibility::identify(p.unavailable, QStringLiteral("zelto-connected-sale-unavailable"));
     footer->addWidget(p.unavailable);
@@ -681,6 +710,10 @@ void ZeltoConnectedSaleView::renderFooter()
     p.discountMarkAction->setText(mark && mark->canRefresh ? QStringLiteral("Consultar autorización")
                                                            : QStringLiteral("Solicitar autorización"));
     p.discountMarkAction->setEnabled(!m_markWorking && canChangeLines());
+    const ZeltoConnectedDraftQuote* quote = order ? shownDraftQuote() : nullptr;
+    p.quoted->setVisible(quote);
+    p.quotedText->setText(quote ? quotedSentence(*quote) : QString());
+    p.quotedClear->setEnabled(canChangeLines());
     p.checkout->setVisible(order && !in.quoteOnly);
     // A marked discount's total is not one to charge.
     p.checkout->setText(preview && !in.discountMark ? QStringLiteral("Cobrar ") + formatMoney(preview->totalCents)
