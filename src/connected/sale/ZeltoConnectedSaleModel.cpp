@@ -68,6 +68,7 @@ std::vector<ZeltoConnectedSaleLine> ZeltoConnectedSaleModel::CounterOrder::lines
         shown.name = line.name;
         shown.quantity = line.quantity;
         shown.lineTotalCents = line.totalCents;
+        shown.byAmount = serve()->handoff.fixedAmountCents.has_value();
         result.push_back(std::move(shown));
     }
     return result;

@@ -505,7 +505,7 @@ void ZeltoConnectedSaleView::renderHeading()
     p.folio->setVisible(folio.has_value());
     int64_t units = 0;
     for (const auto& line : m_inputs.lines)
-        units += line.quantity;
+        units += line.byAmount ? 0 : line.quantity;
     p.units->setText(units == 1 ? QStringLiteral("1 artículo") : QString::number(units) + QStringLiteral(" artículos"));
     p.units->setVisible(units >= 1);
 }

@@ -1090,6 +1090,46 @@ TEST_F(SaleViewTest, RowsFollowTheLinesAndTheirLimits)
     EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-empty")));
 }
 
+// A table's part paid by amount takes what it covers of each article,
+// whole or not: each of its lines shows its amount, with no count of units
+// beside it nor in the heading; a part by units shows its units.
+TEST_F(SaleViewTest, ATablePartPaidByAmountShowsItsLinesByTheirAmounts)
+{
+    const auto tableLine = [](const char* id, const char* name, int64_t quantity, int64_t cents, bool byAmount) {
+        ZeltoConnectedSaleLine made;
+        made.id = QString::fromLatin1(id);
+        made.name = QString::fromUtf8(name);
+        made.quantity = quantity;
+        made.lineTotalCents = cents;
+        made.byAmount = byAmount;
+        return made;
+    };
+    struct Case {
+        const char* name;
+        bool byAmount;
+        // The heading's count; "" for none.
+        QString units;
+    };
+    for (const Case& c : {Case{"by amount", true, ""}, Case{"by units", false, "2 artículos"}}) {
+        SCOPED_TRACE(c.name);
+        View::Inputs in = inputs({tableLine("serve-0", "Café americano", 1, 600, c.byAmount),
+                                  tableLine("serve-1", "Concha de vainilla", 1, 1800, c.byAmount)});
+        in.canEdit = false;
+        in.counterTitle = QStringLiteral("Vivid · Mesa 2");
+        view.setInputs(in);
+        EXPECT_EQ(shown(QStringLiteral("zelto-connected-sale-quantity-serve-0")), !c.byAmount);
+        EXPECT_EQ(shown(QStringLiteral("zelto-connected-sale-decrease-serve-0")), !c.byAmount);
+        const auto* units = find<QLabel>(QStringLiteral("zelto-connected-sale-units"));
+        EXPECT_EQ(units->isVisible() ? units->text() : QString(), c.units);
+        QStringList amounts;
+        for (const auto* row : view.findChildren<ZeltoConnectedSaleCartRow*>())
+            for (const QLabel* label : row->findChildren<QLabel*>())
+                if (row->isVisible() && label->accessibleName().startsWith(QStringLiteral("Importe de ")))
+                    amounts << label->text();
+        EXPECT_EQ(amounts, (QStringList{QStringLiteral("$6.00"), QStringLiteral("$18.00")}));
+    }
+}
+
 TEST_F(SaleViewTest, ALongOrderBuildsItsRowsLazilyUpToTheLimitAndNarrowRowsGoCompact)
 {
     std::vector<ZeltoConnectedSaleLine> lines;
