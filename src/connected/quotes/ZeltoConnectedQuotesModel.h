@@ -19,8 +19,8 @@
 #include "connected/quotes/ZeltoConnectedQuoteJournal.h"
 #include "connected/quotes/ZeltoConnectedQuotesTransport.h"
 #include "connected/sale/wire/ZeltoConnectedDeliveryRequest.h"
-#include "connected/sale/wire/ZeltoConnectedDraftQuote.h"
 #include "connected/sale/wire/ZeltoConnectedDocument.h"
+#include "connected/sale/wire/ZeltoConnectedDraftQuote.h"
 #include "connected/session/ZeltoConnectedScope.h"
 
 class ZeltoClock;

@@ -124,7 +124,8 @@ ZeltoConnectedSaleModel::ZeltoConnectedSaleModel(Dependencies dependencies, QObj
       m_discountClient(std::move(dependencies.discountClient)), m_locale(std::move(dependencies.locale)),
       m_timeZone(std::move(dependencies.timeZone)), m_draftStore(std::move(dependencies.draftStore)),
       m_recordEstimate(std::move(dependencies.recordEstimate)),
-      m_readDraftQuote(std::move(dependencies.readDraftQuote)), m_clock(dependencies.clock ? dependencies.clock : &ZeltoClock::system())
+      m_readDraftQuote(std::move(dependencies.readDraftQuote)),
+      m_clock(dependencies.clock ? dependencies.clock : &ZeltoClock::system())
 {
     if (!m_authorizeCash)
         m_authorizeCash = defaultAuthorizeCash(*m_clock);

@@ -274,8 +274,9 @@ private:
     void actOnDiscountMark();
     static QCoro::Task<> markActing(QPointer<ZeltoConnectedSaleView> view, std::function<QCoro::Task<>()> action);
     void confirmClearOrder();
-    // The working order's quote, while the order shows it.
+    // The working order's quote, while the order shows it, and how it is named.
     const ZeltoConnectedDraftQuote* shownDraftQuote() const;
+    static QString quoteName(const ZeltoConnectedDraftQuote& quote);
     // Before charging an order whose articles are in a quote: charged
     // anyway, emptied or left as it is.
     void confirmChargingQuoted(const std::optional<ZeltoConnectedCheckoutMethod>& method);

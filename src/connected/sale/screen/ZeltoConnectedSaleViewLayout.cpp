@@ -39,17 +39,6 @@ QString text(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// Where the order's articles are besides the counter.
-QString quotedSentence(const ZeltoConnectedDraftQuote& quote)
-{
-    const QString where = quote.quoteFolio ? QStringLiteral("la cotización %1").arg(*quote.quoteFolio)
-                                           : QStringLiteral("una cotización de Quembino");
-    if (quote.orderFolio)
-        return QStringLiteral("Los artículos de esta orden están en %1, que se convirtió en el pedido %2.")
-            .arg(where, *quote.orderFolio);
-    return QStringLiteral("Los artículos de esta orden están en %1.").arg(where);
-}
-
 QPushButton* entry(const QString& identifier, QWidget* parent)
 {
     auto* result = new QPushButton(parent);
@@ -712,7 +701,11 @@ void ZeltoConnectedSaleView::renderFooter()
     p.discountMarkAction->setEnabled(!m_markWorking && canChangeLines());
     const ZeltoConnectedDraftQuote* quote = order ? shownDraftQuote() : nullptr;
     p.quoted->setVisible(quote);
-    p.quotedText->setText(quote ? quotedSentence(*quote) : QString());
+    if (quote)
+        p.quotedText->setText(quote->orderFolio
+                                  ? QStringLiteral("Los artículos de esta orden están en %1, que se convirtió en el pedido %2.")
+                                        .arg(quoteName(*quote), *quote->orderFolio)
+                                  : QStringLiteral("Los artículos de esta orden están en %1.").arg(quoteName(*quote)));
     p.quotedClear->setEnabled(canChangeLines());
     p.checkout->setVisible(order && !in.quoteOnly);
     // A marked discount's total is not one to charge.

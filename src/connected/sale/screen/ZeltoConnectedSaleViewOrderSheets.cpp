@@ -409,13 +409,17 @@ void ZeltoConnectedSaleView::openApprovals()
     sheet->open();
 }
 
+QString ZeltoConnectedSaleView::quoteName(const ZeltoConnectedDraftQuote& quote)
+{
+    return quote.quoteFolio ? QStringLiteral("la cotización %1").arg(*quote.quoteFolio)
+                            : QStringLiteral("una cotización de Quembino");
+}
+
 void ZeltoConnectedSaleView::confirmChargingQuoted(const std::optional<ZeltoConnectedCheckoutMethod>& method)
 {
     const ZeltoConnectedDraftQuote* quote = shownDraftQuote();
     if (!quote || m_parts->quotedConfirmation)
         return;
-    const QString quoteName = quote->quoteFolio ? QStringLiteral("la cotización %1").arg(*quote->quoteFolio)
-                                                : QStringLiteral("una cotización de Quembino");
     auto* dialog = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Cobrar esta orden?"),
                                    QStringLiteral("¿Cobrar esta orden?"), QMessageBox::NoButton, this);
     dialog->setObjectName(QStringLiteral("zelto-connected-sale-quoted-confirmation"));
@@ -425,10 +429,10 @@ void ZeltoConnectedSaleView::confirmChargingQuoted(const std::optional<ZeltoConn
         quote->orderFolio
             ? QStringLiteral("Los artículos de esta orden ya están en el pedido %1, de %2. Si cobras esta orden, el cliente "
                              "los pagará dos veces: cobra el pedido %1 desde la sección de ventas y vacía esta orden.")
-                  .arg(*quote->orderFolio, quoteName)
+                  .arg(*quote->orderFolio, quoteName(*quote))
             : QStringLiteral("Los artículos de esta orden están en %1. Si cobras esta orden, no conviertas esa cotización en "
                              "pedido: el cliente los pagaría dos veces.")
-                  .arg(quoteName));
+                  .arg(quoteName(*quote)));
     QPushButton* clear = dialog->addButton(QStringLiteral("Vaciar orden"), QMessageBox::DestructiveRole);
     clear->setObjectName(QStringLiteral("zelto-connected-sale-quoted-clear-confirm"));
     QPushButton* charge = dialog->addButton(QStringLiteral("Cobrar de todos modos"), QMessageBox::AcceptRole);
