@@ -497,13 +497,23 @@ ZELTO_TEST_CHILD(shopNight)
 
 // The next morning, in the program started again: the killed issue is
 // settled (at once, or once asked of the provider) and listed once, and the
-// next day's shift opens. The card terminal's provider has gone silent: a
-// card charge is left in doubt, and the register sells on in cash.
+// next day's shift opens.
 ZELTO_TEST_CHILD(shopNextDay)
 {
     return runInProgram(arguments, [](ConnectedProgram&) {
         waitShown("zelto-connected-register-workspace");
         ShopDayInvoices::settleAndList();
+        openShift(QStringLiteral("500.00"));
+        signOut();
+    });
+}
+
+// A morning whose card terminal's provider never answers: a card charge is
+// left in doubt, and the register sells on in cash.
+ZELTO_TEST_CHILD(shopSilentTerminal)
+{
+    return runInProgram(arguments, [](ConnectedProgram&) {
+        signInToCajaUno();
         openShift(QStringLiteral("500.00"));
         sellingReady();
         add(QStringLiteral("p-3"));
@@ -551,9 +561,9 @@ protected:
 };
 
 // The cashier's day with three kills (after a sale's confirmation, during
-// the close, during an invoice's issue), a quote converted while its articles
-// wait on the counter and a card terminal that never answers: every figure
-// the screens showed is the service's, and nothing was made twice.
+// the close, during an invoice's issue) and a quote converted while its
+// articles wait on the counter: every figure the screens showed is the
+// service's, and nothing was made twice.
 TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
 {
     ShopFake fake({QStringLiteral("--scenario"), QStringLiteral("new"), QStringLiteral("--role"), QStringLiteral("owner"),
@@ -593,19 +603,15 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
     // answer never having come.
     ASSERT_EQ(run(fake, QStringLiteral("shopNight"), {}, "invoiced", QStringLiteral(" RARJ800101AB1 ")), -1)
         << said(fake);
-    // The terminal's 90 s wait runs on the real clock.
-    ASSERT_TRUE(fake.silenceTerminal());
-    ASSERT_EQ(run(fake, QStringLiteral("shopNextDay"), {}, nullptr, QString(), 240000), 0) << said(fake);
+    ASSERT_EQ(run(fake, QStringLiteral("shopNextDay"), {}), 0) << said(fake);
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
     EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
     EXPECT_EQ(ShopDayCheck::ticketFaults(*dump, shown, printer.received()).join(QLatin1Char('\n')).toStdString(), "")
         << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 8) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 7) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown quoted-order ")).size(), 1) << said(fake);
-    EXPECT_EQ(shown.filter(QStringLiteral("shown left-in-doubt ")).size(), 1) << said(fake);
-    EXPECT_EQ(shown.filter(QStringLiteral("shown terminal-hint La terminal no respondió")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown ticket ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown discount-approved ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown operator ")).size(), 2) << said(fake);
@@ -618,6 +624,24 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
     EXPECT_EQ(shown.filter(QStringLiteral("shown shift-opened ")).size(), 2) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown recovered ")).size(), 1) << said(fake);
     std::cout << said(fake) << std::endl;
+}
+
+// A card terminal whose provider never answers, not even a cancellation,
+// blocks the register only for the checkout's 90 s of asking, on the real
+// clock: the charge is then left in doubt, its order owing the card part
+// at the service with no payment taken, and the register sells again.
+TEST_F(ShopDayTest, ACardTerminalThatNeverAnswersBlocksTheRegisterOnlyForItsWait)
+{
+    ShopFake fake({QStringLiteral("--terminal-silent")});
+    ASSERT_TRUE(fake.listening());
+    ASSERT_EQ(run(fake, QStringLiteral("shopSilentTerminal"), {}, nullptr, QString(), 240000), 0) << said(fake);
+    const std::optional<JsonValue> dump = fake.dump();
+    ASSERT_TRUE(dump);
+    EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(shown.filter(QStringLiteral("shown left-in-doubt ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown terminal-hint La terminal no respondió")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 1) << said(fake);
 }
 
 // The check of the check: a sale the service makes twice, as a resend under

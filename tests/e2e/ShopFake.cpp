@@ -98,18 +98,9 @@ std::optional<JsonValue> ShopFake::dump()
 
 bool ShopFake::signInNextAs(const QString& userID)
 {
-    return typed(QStringLiteral("as ") + userID, QStringLiteral("next sign-in: ") + userID);
-}
-
-bool ShopFake::silenceTerminal()
-{
-    return typed(QStringLiteral("terminal silent"), QStringLiteral("terminal: silent"));
-}
-
-bool ShopFake::typed(const QString& line, const QString& agreed)
-{
+    const QString agreed = QStringLiteral("next sign-in: ") + userID;
     const qsizetype before = lines().count(agreed);
-    m_process.write((line + QLatin1Char('\n')).toUtf8());
+    m_process.write(QStringLiteral("as %1\n").arg(userID).toUtf8());
     return m_process.waitForBytesWritten(10000) && QTest::qWaitFor(
                                                          [&] {
                                                              m_process.waitForReadyRead(100);

@@ -33,14 +33,9 @@ public:
     // The next sign-in it approves is the operator's of this user id, as a
     // person types "as USER" in its terminal; false when it did not agree.
     bool signInNextAs(const QString& userID);
-    // The card terminal's provider answers nothing from now on, as a person
-    // types "terminal silent" in its terminal; false when it did not agree.
-    bool silenceTerminal();
 
 private:
     void read();
-    // Types `line` in its terminal and waits for it to print `agreed`.
-    bool typed(const QString& line, const QString& agreed);
 
     QTemporaryDir m_folder;
     QProcess m_process;

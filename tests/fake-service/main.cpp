@@ -4,9 +4,7 @@
 // variables that point the program at it, every write it applies, one line
 // each, and every request it could not answer as the service would; it
 // writes what it holds to the dump file on SIGUSR1 and when it stops. A
-// line "as USER" on its input makes the next sign-in that operator's;
-// "terminal silent" makes the card terminal's provider answer nothing from
-// then on, "terminal answers" ends that.
+// line "as USER" on its input makes the next sign-in that operator's.
 //
 //   zelto-fake-service [--address 127.0.0.1] [--port 8443] [--scenario new|seeded]
 //                      [--role owner|administrador|supervisor|ventas|...] [--dump FILE] [--resend-first-sale]
@@ -200,8 +198,7 @@ int main(int argc, char** argv)
     report.start(200);
     QTimer terminal;
     QObject::connect(&terminal, &QTimer::timeout, [&shop] { shop->settleCharges(); });
-    // A silent provider's charges are left by each settling.
-    if (!options.isSet(terminalWaitsOption))
+    if (!options.isSet(terminalWaitsOption) && !terminalSilent)
         terminal.start(kTerminalMilliseconds);
     QTimer provider;
     QObject::connect(&provider, &QTimer::timeout, [&shop] { shop->invoicing.completeCancellations(); });
@@ -241,15 +238,8 @@ int main(int argc, char** argv)
             typed.remove(0, end + 1);
             if (words.size() == 2 && words[0] == QLatin1String("as") && shop->signInNextAs(words[1]))
                 say(QStringLiteral("next sign-in: %1").arg(words[1]));
-            else if (words.size() == 2 && words[0] == QLatin1String("terminal")
-                     && (words[1] == QLatin1String("silent") || words[1] == QLatin1String("answers"))) {
-                shop->sales.providerSilent = words[1] == QLatin1String("silent");
-                say(QStringLiteral("terminal: %1").arg(words[1]));
-            }
             else if (!words.join(QString()).isEmpty())
-                say(QStringLiteral("not understood: %1 (type \"as\" and an operator's user id, or \"terminal silent\" or "
-                                   "\"terminal answers\")")
-                        .arg(words.join(QLatin1Char(' '))));
+                say(QStringLiteral("not understood: %1 (type \"as\" and an operator's user id)").arg(words.join(QLatin1Char(' '))));
         }
     });
     std::signal(SIGINT, onStop);
