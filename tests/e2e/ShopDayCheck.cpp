@@ -236,6 +236,22 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                     found << QStringLiteral("%1: paid %2 on the screen, %3 at the service")
                                  .arg(folio, word[3], methods.join(QLatin1Char(',')));
             }
+        } else if (what == QLatin1String("left-in-doubt") && word.size() == 4) {
+            // A card charge left in doubt: its order stays owing the card
+            // part, which no payment of the service covers.
+            ++sales;
+            const JsonValue* order = orderOf(*state, word[2]);
+            QStringList methods;
+            for (const JsonValue& payment : order ? rows(*order, "payments") : JsonValue::Array{})
+                methods << text(payment, "method");
+            if (!order || money(*order, "remainingCents") != word[3] || methods.contains(QStringLiteral("credit_card")))
+                found << QStringLiteral("%1: left owing %2 on the screen; at the service %3 owed, paid by %4")
+                             .arg(word[2], word[3], order ? money(*order, "remainingCents") : QStringLiteral("nothing"),
+                                  methods.isEmpty() ? QStringLiteral("nothing") : methods.join(QLatin1Char(',')));
+        } else if (what == QLatin1String("quoted-order") || what == QLatin1String("quoted-charge-asked")) {
+            // The counter's order names the order its quote became.
+            if (shown.filter(QStringLiteral("shown order-paid ") + word[2] + QLatin1Char(' ')).isEmpty())
+                found << QStringLiteral("%1: named by the counter's order, no quote became it").arg(word[2]);
         } else if (what == QLatin1String("listed") && word.size() == 4) {
             const JsonValue* order = orderOf(*state, word[2]);
             if (!order || money(*order, "totalCents") != word[3])

@@ -103,6 +103,52 @@ TEST(ShopDayCheckTest, ATableOrAnInvoiceThatDiffersFromTheScreensIsReported)
     }
 }
 
+// A card charge left in doubt is its order owing the card part at the
+// service, untouched by any card payment; the order the counter's quoted
+// order names is the one its quote became.
+TEST(ShopDayCheckTest, AChargeLeftInDoubtAndAQuotedOrderAreCheckedAgainstTheService)
+{
+    const auto order = [](const char* folio, int64_t remaining, const char* payments) {
+        return QStringLiteral(R"({"folio":"%1","totalCents":3800,"remainingCents":%2,"status":"pending","payments":[%3]})")
+            .arg(QLatin1String(folio))
+            .arg(remaining)
+            .arg(QLatin1String(payments));
+    };
+    const QStringList day{QStringLiteral("shown order-paid F-5 $48.00"), QStringLiteral("shown quoted-order F-5"),
+                          QStringLiteral("shown quoted-charge-asked F-5"), QStringLiteral("shown left-in-doubt F-9 $38.00")};
+    struct Case {
+        const char* name;
+        QString orders;
+        QStringList shown;
+        QString fault;
+    };
+    const Case cases[] = {
+        {"the day as the screens showed it", order("F-9", 3800, ""), day, QString()},
+        {"the terminal's charge taken after all", order("F-9", 0, R"({"method":"credit_card","amountCents":3800})"), day,
+         QStringLiteral("F-9: left owing $38.00 on the screen; at the service $0.00 owed, paid by credit_card")},
+        {"the order left owing missing", QString(), day,
+         QStringLiteral("F-9: left owing $38.00 on the screen; at the service nothing owed, paid by nothing")},
+        {"the counter naming another order", order("F-9", 3800, ""),
+         QStringList(day).replaceInStrings(QStringLiteral("quoted-order F-5"), QStringLiteral("quoted-order F-6")),
+         QStringLiteral("F-6: named by the counter's order, no quote became it")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const JsonValue dump = parseJson(
+            QStringLiteral(R"({"doubles":{},"unanswered":[],"state":{"orders":[%1]}})").arg(c.orders).toUtf8());
+        QStringList faults = ShopDayCheck::faults(dump, c.shown);
+        // The quote's order itself is not this check's business.
+        faults.removeIf([](const QString& fault) {
+            return fault.startsWith(QLatin1String("F-5")) || fault.contains(QLatin1String(" orders at the service"));
+        });
+        const std::string said = faults.join(QLatin1Char('\n')).toStdString();
+        if (c.fault.isEmpty())
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_TRUE(faults.contains(c.fault)) << said;
+    }
+}
+
 // The receipt logo of the check's company: a black bar on white.
 QString logo()
 {

@@ -1,7 +1,9 @@
 #include <iostream>
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTableView>
 
@@ -97,7 +99,10 @@ void visitInboxes()
 
 // The order becomes a quote ("Nueva desde la orden", reviewed, created),
 // the quote is turned into a sale, and its order is paid in cash from the
-// pane it opens in: "order-paid FOLIO TOTAL".
+// pane it opens in: "order-paid FOLIO TOTAL". Back at the register, the
+// order says which order holds its articles now, "quoted-order FOLIO", and
+// "Cobrar" asks first, naming it: "quoted-charge-asked FOLIO"; the order is
+// emptied from there.
 void quoteIntoSale(const QString& received)
 {
     // The sale's functions fold when the discount dialog opens.
@@ -132,13 +137,54 @@ void quoteIntoSale(const QString& received)
     tell(QStringLiteral("order-paid"), {rowValue(shown("zelto-connected-order-folio")),
                                         labelNamed(*pane, QStringLiteral("Total"))});
     click("zelto-connected-linked-order-close");
-    // The register's order the quote was made from is emptied by hand.
     sellingReady();
-    if (!shown("zelto-connected-sale-clear-order"))
-        click("zelto-connected-sale-functions");
-    click("zelto-connected-sale-clear-order");
-    click("zelto-connected-sale-clear-confirm");
+    const QString converted = QStringLiteral(", que se convirtió en el pedido ");
+    QString said;
+    waitFor(
+        [&] {
+            auto* mark = shown<QLabel>("zelto-connected-sale-quoted-text");
+            said = mark ? mark->text() : QString();
+            return said.contains(converted);
+        },
+        QStringLiteral("the order saying its articles became an order"));
+    tellLayoutFaults(QStringLiteral("the quoted order"));
+    tell(QStringLiteral("quoted-order"), {said.section(converted, 1).chopped(1)});
+    click("zelto-connected-sale-checkout");
+    auto* question = waitShown<QMessageBox>("zelto-connected-sale-quoted-confirmation");
+    static const QRegularExpression named(QStringLiteral("ya están en el pedido (\\S+), de "));
+    tell(QStringLiteral("quoted-charge-asked"), {named.match(question->informativeText()).captured(1)});
+    click("zelto-connected-sale-quoted-clear-confirm");
     waitShown("zelto-connected-sale-empty");
+}
+
+// A card charge whose terminal's provider never answers: the sheet waits,
+// the order says until when, and once the wait is over the charge is left
+// in doubt with its order owing the card part, the register selling again:
+// "left-in-doubt FOLIO OWED".
+void leaveChargeInDoubt()
+{
+    waitShown("zelto-connected-sale-terminal-status");
+    click("zelto-connected-sale-terminal-close");
+    waitShown("zelto-connected-sale-pending-wait");
+    tellLayoutFaults(QStringLiteral("the terminal's wait"));
+    // The wait is the checkout's 90 s of asking, on the real clock.
+    waitFor([] { return shown("zelto-connected-sale-leave-unpaid"); },
+            QStringLiteral("the way out once the terminal's wait is over"), 150000);
+    click("zelto-connected-sale-terminal-open");
+    tell(QStringLiteral("terminal-hint"), {waitShown<QLabel>("zelto-connected-sale-terminal-wait")->text().section(u'.', 0, 0)});
+    tellLayoutFaults(QStringLiteral("the silent terminal"));
+    click("zelto-connected-sale-terminal-close");
+    click("zelto-connected-sale-leave-unpaid");
+    type("zelto-connected-sale-abandon-reason", QStringLiteral("Sin respuesta de la terminal"));
+    tellLayoutFaults(QStringLiteral("leaving the charge in doubt"));
+    click("zelto-connected-sale-abandon-confirm");
+    const QString notice = waitShown<QMessageBox>("zelto-connected-sale-left-unpaid")->text();
+    static const QRegularExpression owing(QStringLiteral("^El pedido (\\S+) quedó en Quembino con (\\S+) por cobrar\\."));
+    const QRegularExpressionMatch said = owing.match(notice);
+    if (!said.hasMatch() || !notice.contains(QStringLiteral("revisa en la terminal y en el banco")))
+        throw Fault("the charge left in doubt said: " + notice.toStdString());
+    tell(QStringLiteral("left-in-doubt"), {said.captured(1), said.captured(2)});
+    shown<QMessageBox>("zelto-connected-sale-left-unpaid")->accept();
 }
 
 void withdraw(const QString& amount, const QString& reason)
@@ -387,6 +433,25 @@ ZELTO_TEST_CHILD(shopNextDay)
     });
 }
 
+// A morning whose card terminal's provider never answers: a card charge is
+// left in doubt, and the register sells on in cash.
+ZELTO_TEST_CHILD(shopSilentTerminal)
+{
+    return runInProgram(arguments, [](ConnectedProgram&) {
+        signInToCajaUno();
+        openShift(QStringLiteral("500.00"));
+        sellingReady();
+        add(QStringLiteral("p-3"));
+        charge(QString());
+        leaveChargeInDoubt();
+        sellingReady();
+        add(QStringLiteral("p-7"));
+        charge(QStringLiteral("30"));
+        tellReceipt(QStringLiteral("cash"));
+        signOut();
+    });
+}
+
 namespace {
 
 class ShopDayTest : public ::testing::Test {
@@ -400,14 +465,14 @@ protected:
     }
 
     // Runs the child `name` as runChild does, killed also once the service
-    // prints a line holding `orWhenTheServicePrints`.
+    // prints a line holding `orWhenTheServicePrints`, or after `milliseconds`.
     int run(ShopFake& fake, const QString& name, const QStringList& arguments, const char* stopAt = nullptr,
-            const QString& orWhenTheServicePrints = QString())
+            const QString& orWhenTheServicePrints = QString(), int milliseconds = 120000)
     {
         const auto servicePrinted = [&] {
             return !orWhenTheServicePrints.isEmpty() && !fake.lines().filter(orWhenTheServicePrints).isEmpty();
         };
-        return runChild(&fake, folder.path(), name, arguments, shown, stopAt, servicePrinted, 120000);
+        return runChild(&fake, folder.path(), name, arguments, shown, stopAt, servicePrinted, milliseconds);
     }
 
     // What the program told and what the service printed.
@@ -421,8 +486,9 @@ protected:
 };
 
 // The cashier's day with three kills (after a sale's confirmation, during
-// the close, during an invoice's issue): every figure the screens showed is
-// the service's, and nothing was made twice.
+// the close, during an invoice's issue) and a quote converted while its
+// articles wait on the counter: every figure the screens showed is the
+// service's, and nothing was made twice.
 TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
 {
     ShopFake fake({QStringLiteral("--scenario"), QStringLiteral("new"), QStringLiteral("--role"), QStringLiteral("owner"),
@@ -478,6 +544,7 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
         << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
     EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 7) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown quoted-order ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown ticket ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown discount-approved ")).size(), 1) << said(fake);
     // Decided with the live channel off, on the cashier's order by itself.
@@ -497,6 +564,24 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
     EXPECT_EQ(shown.filter(QStringLiteral("shown shift-opened ")).size(), 2) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown recovered ")).size(), 1) << said(fake);
     std::cout << said(fake) << std::endl;
+}
+
+// A card terminal whose provider never answers, not even a cancellation,
+// blocks the register only for the checkout's 90 s of asking, on the real
+// clock: the charge is then left in doubt, its order owing the card part
+// at the service with no payment taken, and the register sells again.
+TEST_F(ShopDayTest, ACardTerminalThatNeverAnswersBlocksTheRegisterOnlyForItsWait)
+{
+    ShopFake fake({QStringLiteral("--terminal-silent")});
+    ASSERT_TRUE(fake.listening());
+    ASSERT_EQ(run(fake, QStringLiteral("shopSilentTerminal"), {}, nullptr, QString(), 240000), 0) << said(fake);
+    const std::optional<JsonValue> dump = fake.dump();
+    ASSERT_TRUE(dump);
+    EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(shown.filter(QStringLiteral("shown left-in-doubt ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown terminal-hint La terminal no respondió")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 1) << said(fake);
 }
 
 // The check of the check: a sale the service makes twice, as a resend under

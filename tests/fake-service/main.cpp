@@ -8,7 +8,7 @@
 //
 //   zelto-fake-service [--address 127.0.0.1] [--port 8443] [--scenario new|seeded]
 //                      [--role owner|administrador|supervisor|ventas|...] [--dump FILE] [--resend-first-sale]
-//                      [--table] [--cut-invoice-reply RFC]
+//                      [--table] [--cut-invoice-reply RFC] [--terminal-waits] [--terminal-silent]
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -123,8 +123,12 @@ int main(int argc, char** argv)
     const QCommandLineOption terminalWaitsOption(
         QStringLiteral("terminal-waits"),
         QStringLiteral("Never settle a card charge on the terminal: the charge stays under way until it is cancelled."));
+    const QCommandLineOption terminalSilentOption(
+        QStringLiteral("terminal-silent"),
+        QStringLiteral("The card terminal's provider never answers: a charge stays under way, and a cancellation is taken "
+                       "but never confirmed."));
     options.addOptions({addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption, tableOption,
-                        cutInvoiceOption, terminalWaitsOption});
+                        cutInvoiceOption, terminalWaitsOption, terminalSilentOption});
     options.process(application);
     bool portIsNumber = false;
     const uint port = options.value(portOption).toUInt(&portIsNumber);
@@ -161,6 +165,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zelto-fake-service: %s\n", error.what());
         return 1;
     }
+    const bool terminalSilent = options.isSet(terminalSilentOption);
+    shop->sales.providerSilent = terminalSilent;
     if (options.isSet(cutInvoiceOption))
         shop->invoicing.eachAfterIssue = [&shop, rfc = options.value(cutInvoiceOption)]() -> std::optional<FakeService::Reply> {
             // The invoice just issued is the last one.
@@ -192,7 +198,7 @@ int main(int argc, char** argv)
     report.start(200);
     QTimer terminal;
     QObject::connect(&terminal, &QTimer::timeout, [&shop] { shop->settleCharges(); });
-    if (!options.isSet(terminalWaitsOption))
+    if (!options.isSet(terminalWaitsOption) && !terminalSilent)
         terminal.start(kTerminalMilliseconds);
     QTimer provider;
     QObject::connect(&provider, &QTimer::timeout, [&shop] { shop->invoicing.completeCancellations(); });
@@ -263,7 +269,8 @@ int main(int argc, char** argv)
     say(QStringLiteral("Sign in with \"Continuar en el navegador\": this service approves it by itself within 2 s "
                        "(the page the browser opens, after a certificate warning, can be closed). Card charges on "
                        "the terminal %1, invoice cancellations are completed within %2 s.")
-            .arg(options.isSet(terminalWaitsOption)
+            .arg(terminalSilent ? QStringLiteral("are never answered by the provider, nor their cancellations")
+                 : options.isSet(terminalWaitsOption)
                      ? QStringLiteral("stay under way until they are cancelled")
                      : QStringLiteral("are approved within %1 s").arg(kTerminalMilliseconds / 1000),
                  QString::number(kProviderMilliseconds / 1000)));

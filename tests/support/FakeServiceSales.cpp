@@ -91,6 +91,8 @@ JsonValue FakeServiceSales::quoteReply(const JsonValue& request, int64_t taxPerc
 
 void FakeServiceSales::settleCharges()
 {
+    if (providerSilent)
+        return;
     for (const auto& [documentID, cents] : m_charged)
         m_settled[documentID] = cents;
     for (auto& [intent, attempt] : m_attempts)
@@ -139,6 +141,10 @@ Reply FakeServiceSales::recover(const FakeService::Request& request)
     if (paid) {
         status = QStringLiteral("paid");
         message = QStringLiteral("Pago aprobado.");
+    } else if (providerSilent) {
+        // The service asked the provider and heard nothing back.
+        known.cancelRequested = known.cancelRequested || action == QLatin1String("cancel");
+        message = QStringLiteral("El proveedor de la terminal no ha respondido.");
     } else if (known.declined || known.cancelRequested) {
         // A cancellation goes through by the next question about it.
         status = QStringLiteral("not_charged");

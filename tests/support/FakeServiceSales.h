@@ -22,8 +22,8 @@
 // an order's card amount on a Clip terminal, found by the order's folio;
 // the payment shows in the order's card payments and its read-back only
 // once it settles. Recovery asks about an attempt by its intent id: paid
-// once settled, pending while the terminal waits, not charged once a
-// cancellation went through or the card was declined. Its order list
+// once settled, pending while the terminal waits or its provider is silent,
+// not charged once a cancellation went through or the card was declined. Its order list
 // (the sales history) holds those orders and the branch's earlier sales.
 // An order with a balance takes payments on account, one per
 // "idempotencyKey" (the same bytes answer the same receipt, other bytes
@@ -144,6 +144,10 @@ public:
 
     // One-shot: the next charge is declined at the terminal; it never settles.
     bool declineNextCharge = false;
+    // Lasting: the terminal's provider never answers. Its charges stay under
+    // way (settleCharges leaves them), and a cancellation asked of it is
+    // taken but never confirmed: every recovery answers pending.
+    bool providerSilent = false;
     // The tax the service priced into an order made from a body; without
     // it every order is untaxed.
     std::function<int64_t(const JsonValue& body)> taxOf;
@@ -200,7 +204,8 @@ public:
     // The charges that took the customer's money, by folio: settled, neither
     // declined nor cancelled before they settled.
     const std::map<QString, int>& taken() const { return m_taken; }
-    // The charges made so far reach their orders' card payments.
+    // The charges made so far reach their orders' card payments, unless the
+    // provider is silent.
     void settleCharges();
 
     // The hash every reply of quoteReply() carries.

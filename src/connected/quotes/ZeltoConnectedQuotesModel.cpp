@@ -153,6 +153,41 @@ QCoro::Task<> Model::restoreCreation()
     setPending(std::move(pending));
 }
 
+QCoro::Task<std::optional<ZeltoConnectedDraftQuote>> Model::draftQuote(QUuid cartID)
+{
+    const QPointer<Model> self(this);
+    const ZeltoConnectedOwner acting = owner();
+    const std::optional<QString> id = co_await m_journal().completed(cartID, acting);
+    alive(self);
+    if (!id)
+        co_return std::nullopt;
+    ZeltoConnectedDraftQuote quoted{*id, std::nullopt, std::nullopt, std::nullopt};
+    std::optional<Record> record;
+    try {
+        record = co_await detail(*id, acting);
+    } catch (const ZeltoConnectedError& error) {
+        // A quote deleted since holds nothing of the order any more.
+        if (error.kind() == ZeltoConnectedError::Case::status && error.code() == 404)
+            co_return std::nullopt;
+        if (error.kind() == ZeltoConnectedError::Case::scopeChanged || error.kind() == ZeltoConnectedError::Case::accountChanged)
+            throw;
+    } catch (const ZeltoCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        // Unreadable now: the order still names the quote it produced.
+    }
+    alive(self);
+    if (record) {
+        if (record->folio && !record->folio->trimmed().isEmpty())
+            quoted.quoteFolio = record->folio;
+        if (record->linkedOrder) {
+            quoted.orderID = record->linkedOrder->documentId;
+            quoted.orderFolio = record->linkedOrder->number;
+        }
+    }
+    co_return quoted;
+}
+
 QCoro::Task<ZeltoConnectedQuotePage> Model::list(QString query, std::optional<QDateTime> day, int64_t page,
                                                  std::optional<QString> timeZone)
 {

@@ -20,6 +20,7 @@
 #include "connected/quotes/ZeltoConnectedQuotesTransport.h"
 #include "connected/sale/wire/ZeltoConnectedDeliveryRequest.h"
 #include "connected/sale/wire/ZeltoConnectedDocument.h"
+#include "connected/sale/wire/ZeltoConnectedDraftQuote.h"
 #include "connected/session/ZeltoConnectedScope.h"
 
 class ZeltoClock;
@@ -70,6 +71,11 @@ public:
     static ZeltoConnectedSaleItem saleItem(const ZeltoConnectedQuoteItem& item);
 
     QCoro::Task<> restoreCreation();
+    // The quote the register's order `cartID` produced, as the service
+    // holds it now: its folio and the order it was converted into. None
+    // when the order produced none or the service no longer has it; its id
+    // alone when the service could not tell more.
+    QCoro::Task<std::optional<ZeltoConnectedDraftQuote>> draftQuote(QUuid cartID);
     QCoro::Task<ZeltoConnectedQuotePage> list(QString query, std::optional<QDateTime> day, int64_t page,
                                               std::optional<QString> timeZone);
     QCoro::Task<Record> detail(QString id);

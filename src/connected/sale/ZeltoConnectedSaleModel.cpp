@@ -68,6 +68,7 @@ std::vector<ZeltoConnectedSaleLine> ZeltoConnectedSaleModel::CounterOrder::lines
         shown.name = line.name;
         shown.quantity = line.quantity;
         shown.lineTotalCents = line.totalCents;
+        shown.byAmount = serve()->handoff.fixedAmountCents.has_value();
         result.push_back(std::move(shown));
     }
     return result;
@@ -123,6 +124,7 @@ ZeltoConnectedSaleModel::ZeltoConnectedSaleModel(Dependencies dependencies, QObj
       m_discountClient(std::move(dependencies.discountClient)), m_locale(std::move(dependencies.locale)),
       m_timeZone(std::move(dependencies.timeZone)), m_draftStore(std::move(dependencies.draftStore)),
       m_recordEstimate(std::move(dependencies.recordEstimate)),
+      m_readDraftQuote(std::move(dependencies.readDraftQuote)),
       m_clock(dependencies.clock ? dependencies.clock : &ZeltoClock::system())
 {
     if (!m_authorizeCash)
@@ -136,8 +138,14 @@ ZeltoConnectedSaleModel::~ZeltoConnectedSaleModel() = default;
 
 void ZeltoConnectedSaleModel::setDrafts(ZeltoConnectedOrderDrafts drafts)
 {
+    const QUuid before = m_drafts.active.id;
     if (!assign(m_drafts, std::move(drafts)))
         return;
+    // Another working order on the counter: its own quote, if any.
+    if (m_drafts.active.id != before) {
+        setDraftQuote(std::nullopt);
+        readDraftQuote();
+    }
     // A discounted order, however it came (restored, resumed, a price
     // lowered), is judged as soon as the rules are known.
     const auto& active = m_drafts.active;
@@ -222,6 +230,12 @@ void ZeltoConnectedSaleModel::setPendingSale(std::optional<PendingSale> pending)
         watchUnpaidWait();
         Q_EMIT pendingSaleChanged();
     }
+}
+
+void ZeltoConnectedSaleModel::setDraftQuote(std::optional<ZeltoConnectedDraftQuote> quoted)
+{
+    if (assign(m_draftQuote, std::move(quoted)))
+        Q_EMIT draftQuoteChanged();
 }
 
 QDateTime ZeltoConnectedSaleModel::now() const

@@ -36,6 +36,7 @@
 #include "connected/sale/wire/ZeltoConnectedCheckoutOptions.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutTerminalStatus.h"
 #include "connected/sale/wire/ZeltoConnectedDiscountMark.h"
+#include "connected/sale/wire/ZeltoConnectedDraftQuote.h"
 #include "connected/sale/wire/ZeltoConnectedSaleCreateRequest.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/sale/wire/ZeltoConnectedPendingSale.h"
@@ -84,6 +85,7 @@ class ZeltoConnectedSaleModel final : public QObject {
     Q_PROPERTY(std::optional<ZeltoConnectedCheckoutTerminalStatus> terminalStatus READ terminalStatus NOTIFY
                    terminalStatusChanged)
     Q_PROPERTY(std::optional<ZeltoConnectedPendingSale> pendingSale READ pendingSale NOTIFY pendingSaleChanged)
+    Q_PROPERTY(std::optional<ZeltoConnectedDraftQuote> draftQuote READ draftQuote NOTIFY draftQuoteChanged)
 
 public:
     using Availability = std::map<QString, ZeltoConnectedStockAvailability>;
@@ -95,6 +97,9 @@ public:
     using RecordEstimate =
         std::function<void(const ZeltoConnectedOwner&, const ZeltoConnectedOrderDraft&, const ZeltoConnectedSaleQuote&,
                            const std::vector<ZeltoConnectedSaleItem>&, const QDateTime&)>;
+    // The quote a working order of this register produced, by the order's
+    // identity, as the service holds it; none when it produced none.
+    using ReadDraftQuote = std::function<QCoro::Task<std::optional<ZeltoConnectedDraftQuote>>(QUuid draftID)>;
 
     // The four buttons of the card-terminal panel.
     using TerminalAction = ZeltoConnectedTerminalCharge::Action;
@@ -174,6 +179,8 @@ public:
         OpenDraftStore draftStore;
         // Without it previews are not kept as offline estimates.
         RecordEstimate recordEstimate;
+        // Without it no working order reads as quoted.
+        ReadDraftQuote readDraftQuote;
         ZeltoClock* clock = nullptr;
     };
 
@@ -198,6 +205,8 @@ public:
     bool canDiscardUnsent() const { return m_canDiscardUnsent; }
     const std::optional<ZeltoConnectedCheckoutTerminalStatus>& terminalStatus() const { return m_terminalStatus; }
     const std::optional<PendingSale>& pendingSale() const { return m_pendingSale; }
+    // The quote the active working order produced, while it holds articles.
+    const std::optional<ZeltoConnectedDraftQuote>& draftQuote() const { return m_draftQuote; }
 
     // Derived values, read afresh from the observed ones.
     std::vector<ZeltoConnectedSaleLine> catalogLines() const;
@@ -241,6 +250,9 @@ public:
     QCoro::Task<ZeltoConnectedOwner> authorizeKioskClaim();
 
     // Working orders.
+    // Reads again which quote the active working order produced, as after
+    // the quotes were worked on elsewhere; a failed read changes nothing.
+    void readDraftQuote();
     void reloadDrafts();
     void restore();
     void pause();
@@ -319,8 +331,11 @@ public:
     // not charged ends with its order at the service owing that part, kept
     // in the journal with who, when and `reason`; the register sells again.
     // A charge that left without the provider naming it needs ten minutes
-    // and a read of the order's payments that finds none. The recorder or a
-    // supervisor only. Answers the sentence naming the order to follow up.
+    // and a read of the order's payments that finds none; one the provider
+    // named and never answered is left in doubt once the terminal's wait is
+    // over and that read finds none, its record kept for a later answer.
+    // The recorder or a supervisor only. Answers the sentence naming the
+    // order to follow up.
     QCoro::Task<QString> leaveUnpaid(QString reason);
 
     // End of sale.
@@ -341,6 +356,7 @@ Q_SIGNALS:
     void canDiscardUnsentChanged();
     void terminalStatusChanged();
     void pendingSaleChanged();
+    void draftQuoteChanged();
     void discountRulesChanged();
     // A sale or a recovery was refused for the register's shift: whatever
     // shows the shift should read it again.
@@ -367,6 +383,7 @@ private:
     void setCanDiscardUnsent(bool can);
     void setTerminalStatus(std::optional<ZeltoConnectedCheckoutTerminalStatus> status);
     void setPendingSale(std::optional<PendingSale> pending);
+    void setDraftQuote(std::optional<ZeltoConnectedDraftQuote> quoted);
 
     QDateTime now() const;
     ZeltoConnectedOwner owner() const;
@@ -393,6 +410,7 @@ private:
 
     // Working orders.
     void saveDrafts(ZeltoConnectedOrderDrafts drafts, bool completing);
+    static QCoro::Task<> readingDraftQuote(QPointer<ZeltoConnectedSaleModel> self, uint64_t generation, QUuid draftID);
     void updateDraft(bool invalidateApproval, const std::function<void(ZeltoConnectedOrderDraft&)>& change);
     void clearReview();
     void restoreFromJournal();
@@ -408,6 +426,10 @@ private:
     // Until when an answer to the sale's last send may still come: before
     // it, no read proves what was sent absent or unpaid.
     static QDateTime answerableUntil(const ZeltoConnectedSaleJournal::Entry& entry);
+    // From when the sale's card charge, sent and confirmed neither way, may
+    // be left owing: once no answer can still come for one the provider
+    // never named, once the terminal's wait is over for one it named.
+    static QDateTime leavableFrom(const ZeltoConnectedSaleJournal::Entry& entry);
     // Describes the pending sale again once its wait to be left owing is
     // over, so that the way out shows without anyone pressing anything.
     void watchUnpaidWait();
@@ -483,6 +505,7 @@ private:
     std::optional<QString> m_timeZone;
     OpenDraftStore m_draftStore;
     RecordEstimate m_recordEstimate;
+    ReadDraftQuote m_readDraftQuote;
     ZeltoClock* m_clock;
 
     ZeltoConnectedOrderDrafts m_drafts;
@@ -498,6 +521,8 @@ private:
     bool m_canDiscardUnsent = false;
     std::optional<ZeltoConnectedCheckoutTerminalStatus> m_terminalStatus;
     std::optional<PendingSale> m_pendingSale;
+    std::optional<ZeltoConnectedDraftQuote> m_draftQuote;
+    uint64_t m_draftQuoteGeneration = 0;
 
     // What the last search found for a sale, as it stood then.
     struct Finding {

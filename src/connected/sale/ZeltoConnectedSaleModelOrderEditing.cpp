@@ -97,6 +97,32 @@ void ZeltoConnectedSaleModel::reloadDrafts()
     }
 }
 
+void ZeltoConnectedSaleModel::readDraftQuote()
+{
+    const uint64_t generation = ++m_draftQuoteGeneration;
+    // An order without articles holds nothing a quote could hold too.
+    if (!m_readDraftQuote || m_drafts.active.lines.empty()) {
+        setDraftQuote(std::nullopt);
+        return;
+    }
+    readingDraftQuote(this, generation, m_drafts.active.id);
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::readingDraftQuote(QPointer<ZeltoConnectedSaleModel> self, uint64_t generation,
+                                                         QUuid draftID)
+{
+    std::optional<ZeltoConnectedDraftQuote> quoted;
+    try {
+        auto reading = self->m_readDraftQuote(draftID);
+        quoted = co_await reading;
+    } catch (const std::exception&) {
+        co_return;
+    }
+    if (!self || self->m_draftQuoteGeneration != generation || self->m_drafts.active.id != draftID)
+        co_return;
+    self->setDraftQuote(std::move(quoted));
+}
+
 void ZeltoConnectedSaleModel::restore()
 {
     if (m_busy)

@@ -9,6 +9,7 @@
 
 #include "connected/sale/ZeltoConnectedSaleFinish.h"
 #include "connected/sale/ZeltoConnectedSaleModelParts.h"
+#include "connected/sale/ZeltoConnectedTerminalCharge.h"
 #include "connected/sale/ZeltoConnectedTerminalTransport.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/sale/wire/ZeltoConnectedTerminalWire.h"
@@ -126,6 +127,16 @@ QDateTime ZeltoConnectedSaleModel::answerableUntil(const Journal::Entry& entry)
     return entry.lastSentAt().addSecs(std::chrono::seconds(ZeltoConnectedSaleSearch::kInFlight).count());
 }
 
+QDateTime ZeltoConnectedSaleModel::leavableFrom(const Journal::Entry& entry)
+{
+    // A charge the provider named is left in doubt, never proven unpaid:
+    // the register stops waiting once the checkout stopped asking.
+    const auto terminal = entry.terminal();
+    if (terminal && terminal->providerIntentID && !terminal->confirmedNoCharge)
+        return entry.lastSentAt().addSecs(ZeltoConnectedTerminalCharge::kAnswerWait.count());
+    return answerableUntil(entry);
+}
+
 void ZeltoConnectedSaleModel::watchUnpaidWait()
 {
     const uint64_t generation = ++m_unpaidWaitGeneration;
@@ -169,18 +180,24 @@ ZeltoConnectedSaleModel::PendingSale ZeltoConnectedSaleModel::describePending(co
     pending.preparedAt = entry.preparedAt();
     pending.canSearch = found.actionable && searchable(entry);
     pending.canEnd = !found.own && found.actionable && entry.receipt().has_value();
-    if (terminal && found.actionable && entry.state == Journal::State::orderLinked
-        && (!terminal->providerIntentID || terminal->confirmedNoCharge)) {
+    if (terminal && found.actionable && entry.state == Journal::State::orderLinked) {
         using Card = PendingSale::Card;
         const bool mayLeave = found.own || m_transport->saleOperator(m_scope).canAuthorize();
+        const bool named = terminal->providerIntentID && !terminal->confirmedNoCharge;
         pending.unpaidCents = terminal->amountCents;
         pending.card = terminal->confirmedNoCharge ? Card::notCharged
                        : terminal->sendClaimed     ? Card::unconfirmed
                                                    : Card::notSent;
-        const QDateTime from = answerableUntil(entry);
+        const QDateTime from = leavableFrom(entry);
         if (pending.card == Card::unconfirmed && now() < from) {
             pending.leaveUnpaidFrom = from;
-            if (mayLeave)
+            if (mayLeave && named)
+                pending.waiting =
+                    QStringLiteral("La terminal aún no responde. Si no responde, podrás dejar el pedido con saldo "
+                                   "pendiente a partir de las %1. Mientras tanto, consulta la terminal con «Consultar "
+                                   "confirmación».")
+                        .arg(shownTime(from));
+            else if (mayLeave)
                 pending.waiting =
                     QStringLiteral("No se pudo confirmar el cobro con tarjeta y la terminal aún puede registrarlo. Para no "
                                    "cobrar dos veces, podrás dejar el pedido con saldo pendiente a partir de las %1 si "
@@ -348,15 +365,22 @@ QCoro::Task<QString> ZeltoConnectedSaleModel::leaveUnpaid(QString reason)
         requireMayEnd(found, "Solo quien registró la venta o un supervisor puede dejar el pedido con saldo pendiente.");
         const Journal::Entry& entry = found.entry;
         const std::optional<Journal::Terminal> terminal = entry.terminal();
-        if (entry.state != Journal::State::orderLinked || !terminal
-            || (terminal->providerIntentID && !terminal->confirmedNoCharge))
+        if (entry.state != Journal::State::orderLinked || !terminal)
             throw invalid("Consulta el cobro en la terminal antes de dejar el pedido con saldo pendiente.");
+        // The provider took the charge and never answered: the charge is
+        // left in doubt, its record kept for the answer that may come.
+        const bool inDoubt = terminal->providerIntentID && !terminal->confirmedNoCharge;
         const QString orderID = *entry.serverOrderID();
         std::optional<QString> folio = terminal->orderFolio;
         if (terminal->sendClaimed && !terminal->confirmedNoCharge) {
-            // The charge left and the provider never named it: only the
-            // order's payments can tell, once no answer can still come.
-            const QDateTime provable = answerableUntil(entry);
+            // The charge left and nobody said it went uncharged: the
+            // order's payments are read once the wait is over, and a
+            // payment there ends nothing.
+            const QDateTime provable = leavableFrom(entry);
+            if (now() < provable && inDoubt)
+                throw ZeltoError::invalid(QStringLiteral("La terminal aún puede responder. Podrás dejar el pedido con "
+                                                         "saldo pendiente a partir de las %1.")
+                                              .arg(shownTime(provable)));
             if (now() < provable)
                 throw ZeltoError::invalid(
                     QStringLiteral("El cobro se envió a la terminal hace menos de 10 minutos. Podrás dejar el pedido con "
@@ -378,7 +402,7 @@ QCoro::Task<QString> ZeltoConnectedSaleModel::leaveUnpaid(QString reason)
         }
         Journal::Claim claim = journal.claimToSettle(entry);
         journal.leaveUnpaid(claim, {reader.destination.userId, m_transport->saleOperatorName(),
-                                    double(now().toMSecsSinceEpoch()) / 1000.0, why, std::nullopt, true});
+                                    double(now().toMSecsSinceEpoch()) / 1000.0, why, std::nullopt, true, inDoubt});
         // The goods went with the customer: the sold order is put away as
         // after any sale.
         if (entry.draftID() == m_drafts.active.id) {
@@ -396,8 +420,9 @@ QCoro::Task<QString> ZeltoConnectedSaleModel::leaveUnpaid(QString reason)
         // Nobody confirmed that the card went uncharged: the cashier checks
         // before charging the customer again.
         if (terminal->sendClaimed && !terminal->confirmedNoCharge)
-            co_return owing + QStringLiteral(" Antes de cobrarlo, revisa en la terminal y en el banco que la tarjeta no "
-                                             "se haya cobrado.");
+            co_return owing
+                + QStringLiteral(" Antes de cobrarlo, revisa en la terminal y en el banco que la tarjeta no se haya cobrado.")
+                + (inDoubt ? QStringLiteral(" Si la terminal lo cobra después, el pago quedará en ese pedido.") : QString());
         co_return owing;
     } catch (...) {
         if (self) {

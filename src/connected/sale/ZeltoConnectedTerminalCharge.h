@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include <QString>
@@ -22,6 +23,12 @@ namespace ZeltoConnectedTerminalCharge {
 
 // The four buttons of the terminal panel, in this order.
 enum class Action { check, poll, cancel, send };
+
+// How long the checkout keeps asking about a charge once it left for the
+// terminal. A provider still silent after it may answer hours later or
+// never: the register waits no longer, and a person may leave the charge in
+// doubt with its order owing the card part.
+constexpr std::chrono::seconds kAnswerWait{90};
 
 // Called by the finish once the claimed entry has its order and carries a
 // terminal record; the claim is held throughout. `send` charges the

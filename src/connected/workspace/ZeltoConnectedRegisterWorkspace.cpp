@@ -27,6 +27,7 @@
 #include "connected/orders/offline/ZeltoOfflinePreparationStore.h"
 #include "connected/orders/screen/ZeltoConnectedDeliveryAccess.h"
 #include "connected/orders/serve/screen/ZeltoConnectedServeView.h"
+#include "connected/quotes/ZeltoConnectedQuotesModel.h"
 #include "connected/reports/screen/ZeltoConnectedSalesHub.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
 #include "connected/sale/checkout/ZeltoConnectedProofChooser.h"
@@ -129,6 +130,12 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
                              const QDateTime& now) {
         ZeltoOfflinePreparationStore::inApplicationSupport(owner).record(draft, quote, items, now);
     };
+    // Whether a working order was made into a quote is for the quotes'
+    // journal and the service to say.
+    auto quotes = std::make_shared<ZeltoConnectedQuotesModel>(
+        m_scope, ZeltoConnectedAccountTransport::of(m_account),
+        [&clock, uiTesting] { return ZeltoConnectedQuoteJournal::inApplicationSupport(clock, uiTesting); }, clock);
+    sale.readDraftQuote = [quotes](QUuid draftID) { return quotes->draftQuote(draftID); };
     sale.clock = &clock;
     m_sale = std::make_unique<ZeltoConnectedSaleModel>(std::move(sale));
     // The register's cash shift, on the same transport; its journal is the
@@ -242,7 +249,7 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
                         &ZeltoConnectedSaleModel::unavailableReasonChanged,
                         &ZeltoConnectedSaleModel::canDiscardUnsentChanged,
                         &ZeltoConnectedSaleModel::terminalStatusChanged, &ZeltoConnectedSaleModel::pendingSaleChanged,
-                        &ZeltoConnectedSaleModel::discountRulesChanged})
+                        &ZeltoConnectedSaleModel::discountRulesChanged, &ZeltoConnectedSaleModel::draftQuoteChanged})
         connect(m_sale.get(), signal, this, [this] {
             showSale();
             setCanChangeWorkspace(m_sale->canChangeWorkspace());
@@ -350,6 +357,10 @@ void ZeltoConnectedRegisterWorkspace::setSection(ZeltoSection section)
         if (section == ZeltoSection::register_)
             ++state.catalogRevision;
     });
+    // The order on the counter may have been quoted, or its quote converted,
+    // in the sales section.
+    if (section == ZeltoSection::register_)
+        m_sale->readDraftQuote();
     if (section == ZeltoSection::cash)
         refreshCash();
     else

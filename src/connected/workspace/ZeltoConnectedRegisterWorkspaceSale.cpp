@@ -56,8 +56,13 @@ ZeltoConnectedSaleCheckout::Inputs checkoutInputs(ZeltoConnectedSaleView& panel,
     };
     sheet.onDiscardUnsent = in.onDiscardUnsent;
     sheet.terminalStatus = in.terminalStatus;
-    if (in.pendingSale)
-        sheet.terminalWait = in.pendingSale->waiting;
+    if (const std::optional<ZeltoConnectedPendingSale>& pending = in.pendingSale) {
+        sheet.terminalWait = pending->waiting;
+        // The wait is over: the way out is on the order, behind the sheet.
+        if (pending->canLeaveUnpaid && in.onLeaveUnpaid && pending->card == ZeltoConnectedPendingSale::Card::unconfirmed)
+            sheet.terminalWait = QStringLiteral("La terminal no respondió. Para seguir vendiendo, cierra esta ventana y elige "
+                                                "«Dejar pedido con saldo pendiente» en la orden.");
+    }
     sheet.onCompletePayment = in.onCompletePayment;
     sheet.onLoadPaymentOptions = in.onLoadPaymentOptions;
     sheet.onUploadAttachment = in.onUploadAttachment;
@@ -288,5 +293,6 @@ ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
     in.onSaveNote = [sale](const QString& note) { alive(sale).saveNote(note); };
     in.onToggleQuoteOnly = [sale] { alive(sale).toggleQuoteOnly(); };
     in.onClearOrder = [sale] { alive(sale).clearOrder(); };
+    in.draftQuote = model.draftQuote();
     return in;
 }

@@ -198,8 +198,9 @@ std::vector<ZeltoGuideChapter> build()
                 kAll, S::sales, {"análisis", "indicadores", "csv", "excel", "ingresos", "productos principales"}),
          lesson("sales.invoices", "Emitir, descargar o cancelar un CFDI",
                 "Factura una venta ante el SAT y entrega el PDF y el XML al cliente.",
-                {"En Ventas, abre la venta y pulsa Facturar.",
-                 "Revisa el RFC y los datos fiscales del cliente y confirma el timbrado.",
+                {"En Ventas, abre Facturación y pulsa Nueva factura.",
+                 "Escribe los conceptos de la venta, el RFC y los datos fiscales del cliente, calcula el total y confirma "
+                 "el timbrado.",
                  "Descarga el PDF y el XML o cancela el CFDI con el motivo que corresponda."},
                 kConnected, S::sales, {"factura", "cfdi", "sat", "rfc", "timbrado", "pac", "xml"})}));
 

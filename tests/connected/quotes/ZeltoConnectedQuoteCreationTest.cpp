@@ -224,3 +224,30 @@ TEST_F(QuotesModelTest, ARegisterKilledAfterItsClaimIsNotBlockedForGood)
     EXPECT_EQ(create(), "");
     EXPECT_EQ(quotes->created(), 1);
 }
+
+// The order on the counter stays linked to the quote it produced: what the
+// register shows of it is read afresh, its folio, and once converted the
+// order it became. A quote the service no longer holds links nothing; one
+// that cannot be read is still named, without its folio.
+TEST_F(QuotesModelTest, TheQuoteACounterOrderProducedIsReadWithTheOrderItBecame)
+{
+    const auto read = [&](QUuid id) { return answered(model->draftQuote(id)); };
+    EXPECT_EQ(read(cartID), std::nullopt) << "an order never quoted";
+    ASSERT_EQ(prepare(), "");
+    ASSERT_EQ(create(), "");
+    const QString id = quotes->quotes().front().id;
+    const QString folio = quotes->quotes().front().folio;
+    EXPECT_EQ(read(cartID), (ZeltoConnectedDraftQuote{id, folio, std::nullopt, std::nullopt}));
+    EXPECT_EQ(read(QUuid::createUuid()), std::nullopt) << "another order of the register";
+
+    answered(model->convert(id, QStringLiteral("America/Mexico_City")));
+    const FakeServiceQuotes::Quote& converted = *quotes->find(id);
+    ASSERT_TRUE(converted.orderNumber);
+    EXPECT_EQ(read(cartID), (ZeltoConnectedDraftQuote{id, folio, converted.orderID, converted.orderNumber}));
+
+    refuseConnections();
+    EXPECT_EQ(read(cartID), (ZeltoConnectedDraftQuote{id, std::nullopt, std::nullopt, std::nullopt}));
+    acceptConnections();
+    quotes->erase(id);
+    EXPECT_EQ(read(cartID), std::nullopt) << "deleted at the service";
+}

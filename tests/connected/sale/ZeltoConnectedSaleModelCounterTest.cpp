@@ -55,6 +55,24 @@ public:
     }
 };
 
+// A part of a table paid by amount is shown by what each line takes, never
+// by units; a part by units keeps its units.
+TEST_F(ZeltoConnectedSaleModelCounterTest, ATablePartPaidByAmountCountsNoUnits)
+{
+    for (const bool byAmount : {true, false}) {
+        SCOPED_TRACE(byAmount ? "by amount" : "by units");
+        auto model = makeModel();
+        ZeltoConnectedServePrepared part = table();
+        if (byAmount)
+            part.handoff.fixedAmountCents = 2900;
+        ASSERT_EQ(attempt([&] { model->beginServe(part); }), "");
+        ASSERT_EQ(model->lines().size(), 2u);
+        for (const ZeltoConnectedSaleLine& line : model->lines())
+            EXPECT_EQ(line.byAmount, byAmount) << line.name.toStdString();
+        EXPECT_EQ(model->lines()[1].lineTotalCents, 580);
+    }
+}
+
 TEST_F(ZeltoConnectedSaleModelCounterTest, ATableIsChargedInPlaceOfTheWorkingOrder)
 {
     auto model = makeModel();

@@ -217,8 +217,9 @@ TEST_F(ZeltoConnectedSaleModelEditingTest, ObserversHearOnlyOfChanges)
 {
     auto model = makeModel();
     const QMetaObject& meta = Model::staticMetaObject;
-    // The twelve of the sale and the register's pending sale.
-    EXPECT_EQ(meta.propertyCount() - meta.propertyOffset(), 13);
+    // The twelve of the sale, the register's pending sale and the quote of
+    // the working order.
+    EXPECT_EQ(meta.propertyCount() - meta.propertyOffset(), 14);
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
         EXPECT_TRUE(meta.property(i).hasNotifySignal()) << meta.property(i).name();
     QSignalSpy state(model.get(), &Model::stateChanged);
@@ -343,6 +344,79 @@ TEST_F(ZeltoConnectedSaleModelEditingTest, HoldLimit)
     // Resuming with lines swaps; the count stays at 100.
     ASSERT_EQ(attempt([&] { model->resume(model->heldDrafts().back().id); }), "");
     EXPECT_EQ(model->heldDrafts().size(), 100u);
+}
+
+}  // namespace
+
+namespace {
+
+// The order on the counter says which quote holds its articles: read when
+// another working order comes to the counter and when asked again, never
+// for an empty order, and dropped with the order it was read for. A read
+// that fails, or answers for an order no longer on the counter, changes
+// nothing.
+TEST_F(ZeltoConnectedSaleModelEditingTest, TheCounterOrderKnowsTheQuoteItsArticlesAreIn)
+{
+    std::map<QUuid, ZeltoConnectedDraftQuote> quoted;
+    QList<QUuid> asked;
+    bool failing = false;
+    auto model = makeModel(true, [&](Model::Dependencies& dependencies) {
+        dependencies.readDraftQuote = [&](QUuid id) -> QCoro::Task<std::optional<ZeltoConnectedDraftQuote>> {
+            asked << id;
+            // As slow as a request: answered once the clock moves.
+            co_await clock.sleep(std::chrono::seconds(1));
+            if (failing)
+                throw ZeltoConnectedError::unavailable();
+            const auto found = quoted.find(id);
+            co_return found == quoted.end() ? std::nullopt : std::optional(found->second);
+        };
+    });
+    const auto settled = [&] { clock.advance(std::chrono::seconds(1)); };
+    EXPECT_TRUE(asked.isEmpty()) << "an empty order is never asked about";
+    ASSERT_EQ(attempt([&] { model->add(product("cafe", 1, 1000)); }), "");
+    EXPECT_TRUE(asked.isEmpty()) << "nor is an edit";
+
+    const QUuid first = model->draftID();
+    const ZeltoConnectedDraftQuote cot{"q-1", QString("COT-1"), std::nullopt, std::nullopt};
+    quoted[first] = cot;
+    QSignalSpy told(model.get(), &Model::draftQuoteChanged);
+    model->readDraftQuote();
+    settled();
+    EXPECT_EQ(model->draftQuote(), cot);
+    EXPECT_EQ(told.count(), 1);
+
+    // Converted meanwhile; read again on the way back to the counter.
+    quoted[first].orderID = "ord-25";
+    quoted[first].orderFolio = "F-25";
+    model->readDraftQuote();
+    settled();
+    EXPECT_EQ(model->draftQuote(), quoted[first]);
+
+    failing = true;
+    model->readDraftQuote();
+    settled();
+    EXPECT_EQ(model->draftQuote(), quoted[first]) << "a failed read changes nothing";
+    failing = false;
+
+    // Paused: the new order on the counter is empty, and holds no quote.
+    ASSERT_EQ(attempt([&] { model->pause(); }), "");
+    EXPECT_EQ(model->draftQuote(), std::nullopt);
+    ASSERT_EQ(attempt([&] { model->add(product("pan", 2, 500)); }), "");
+    // Resumed: the quoted order is back, read again; the answer for it
+    // comes after it was paused once more, and is dropped.
+    asked.clear();
+    ASSERT_EQ(attempt([&] { model->resume(first); }), "");
+    EXPECT_EQ(asked, QList<QUuid>{first});
+    EXPECT_EQ(model->draftQuote(), std::nullopt) << "until the read answers";
+    ASSERT_EQ(attempt([&] { model->pause(); }), "");
+    settled();
+    EXPECT_EQ(model->draftQuote(), std::nullopt);
+    ASSERT_EQ(attempt([&] { model->resume(first); }), "");
+    settled();
+    EXPECT_EQ(model->draftQuote(), quoted[first]);
+
+    ASSERT_EQ(attempt([&] { model->clearOrder(); }), "");
+    EXPECT_EQ(model->draftQuote(), std::nullopt);
 }
 
 }  // namespace

@@ -428,6 +428,94 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, AChargeInDoubtWaitsInWordsAndIsNeverCalled
     EXPECT_EQ(pending(), std::nullopt);
 }
 
+// A terminal whose provider never answers blocks nobody: the charge stays
+// under way and its cancellation is never confirmed, so once the terminal's
+// wait is over the register offers, by itself, to leave the charge in doubt
+// with its order owing the card part. The record of the charge stays in the
+// journal, and an answer that comes later pays that order at the service,
+// never a second one. A payment the service shows by then ends nothing.
+TEST_F(ZeltoConnectedSaleWaysOutTest, AChargeTheProviderNeverAnswersIsLeftInDoubtOnceTheWaitIsOver)
+{
+    using Action = Model::TerminalAction;
+    using Card = ZeltoConnectedPendingSale::Card;
+    const QString waiting = "La terminal aún no responde. Si no responde, podrás dejar el pedido con saldo pendiente a "
+                            "partir de las 12:01. Mientras tanto, consulta la terminal con «Consultar confirmación».";
+    const QString early = "La terminal aún puede responder. Podrás dejar el pedido con saldo pendiente a partir de las 12:01.";
+    const QString inDoubt =
+        "El pedido F-1 quedó en Quembino con $11.60 por cobrar. Cóbralo desde la sección de ventas. Antes de cobrarlo, "
+        "revisa en la terminal y en el banco que la tarjeta no se haya cobrado. Si la terminal lo cobra después, el pago "
+        "quedará en ese pedido.";
+    struct Case {
+        const char* name;
+        // The provider's answer reaches the order just before the cashier
+        // leaves the charge.
+        bool answersLast;
+    };
+    for (const Case& c : {Case{"the provider silent throughout", false}, Case{"the payment on the order at the last", true}}) {
+        SCOPED_TRACE(c.name);
+        row = c.name;
+        SetUp();
+        sales->providerSilent = true;
+        auto model = makeModel();
+        EXPECT_EQ(sell(*model, 1, true), "");
+        ASSERT_TRUE(model->terminalStatus());
+        EXPECT_EQ(model->terminalStatus()->phase, ZeltoConnectedCheckoutTerminalPhase::pending);
+        // Asking to cancel needs the provider's answer, which never comes.
+        EXPECT_EQ(outcome(model->performTerminal(Action::cancel)), "");
+        EXPECT_EQ(outcome(model->performTerminal(Action::check)), "");
+        EXPECT_FALSE(model->terminalStatus()->canCancel);
+        EXPECT_FALSE(model->terminalStatus()->canRetry);
+        EXPECT_EQ(sales->recoveries, (QStringList{"cancel", "check"}));
+        ASSERT_TRUE(model->pendingSale());
+        EXPECT_EQ(model->pendingSale()->card, Card::unconfirmed);
+        EXPECT_FALSE(model->pendingSale()->canLeaveUnpaid);
+        EXPECT_EQ(model->pendingSale()->waiting, waiting);
+        const auto stuck = pending();
+        EXPECT_EQ(outcome(model->leaveUnpaid("La terminal no respondió")), early);
+        EXPECT_EQ(pending(), stuck);
+
+        QSignalSpy told(model.get(), &Model::pendingSaleChanged);
+        clock.advance(std::chrono::seconds(89));
+        EXPECT_EQ(told.count(), 0);
+        clock.advance(std::chrono::seconds(1));
+        EXPECT_EQ(told.count(), 1) << "nobody presses anything for the way out to show";
+        EXPECT_TRUE(model->pendingSale()->canLeaveUnpaid);
+        EXPECT_EQ(model->pendingSale()->waiting, std::nullopt);
+        EXPECT_EQ(model->pendingSale()->unpaidCents, 1160);
+
+        if (c.answersLast) {
+            sales->providerSilent = false;
+            sales->settleCharges();
+            EXPECT_EQ(outcome(model->leaveUnpaid("La terminal no respondió")),
+                      "Quembino ya registró el pago con tarjeta de este pedido. Consulta el cobro en la terminal.");
+            EXPECT_EQ(pending(), stuck);
+            EXPECT_EQ(outcome(model->performTerminal(Action::check)), "");
+            EXPECT_EQ(model->state().kind(), State::Case::receipt);
+            continue;
+        }
+        QString said;
+        EXPECT_EQ(describe([&] { said = ConnectedTest::await(model->leaveUnpaid("La terminal no respondió")); }), "");
+        EXPECT_EQ(said, inDoubt);
+        EXPECT_EQ(pending(), std::nullopt);
+        EXPECT_EQ(model->state().kind(), State::Case::editing);
+        const auto left = journal().record(stuck->id, owner());
+        ASSERT_TRUE(left->abandonment());
+        EXPECT_TRUE(left->abandonment()->chargeInDoubt);
+        EXPECT_TRUE(left->abandonment()->orderKept);
+        EXPECT_EQ(left->abandonment()->linkedOrderID, sales->applied().front().documentID);
+        EXPECT_EQ(left->terminal(), stuck->terminal()) << "the charge's record, its intent id with it, kept for its answer";
+
+        // The answer comes after all: it pays the order left owing, once.
+        sales->providerSilent = false;
+        sales->settleCharges();
+        EXPECT_EQ(sales->taken(), (std::map<QString, int>{{"F-1", 1}}));
+        // The register sold again meanwhile, in cash.
+        EXPECT_EQ(sell(*model), "");
+        EXPECT_EQ(sales->charges(), (std::map<QString, int>{{"F-1", 1}})) << "nothing charged again";
+        EXPECT_EQ(sales->applied().size(), 2u);
+    }
+}
+
 // A sale another cashier left unresolved is shown to whoever it blocks,
 // with whose it is; any of them may look it up, only its recorder or a
 // supervisor may give it up.

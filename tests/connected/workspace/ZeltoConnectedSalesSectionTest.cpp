@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
@@ -10,6 +11,7 @@
 #include "connected/invoicing/screen/ZeltoConnectedInvoicesView.h"
 #include "connected/invoicing/screen/ZeltoInvoiceCancelSheet.h"
 #include "connected/invoicing/screen/ZeltoInvoiceDetailSheet.h"
+#include "connected/invoicing/screen/ZeltoInvoiceIssueSheet.h"
 #include "connected/reports/screen/ZeltoConnectedSalesHub.h"
 #include "connected/reports/screen/ZeltoConnectedSalesReportsView.h"
 #include "connected/reports/screen/ZeltoConnectedSalesView.h"
@@ -18,6 +20,7 @@
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 #include "domain/ZeltoMoney.h"
 #include "support/FakeServiceInvoicing.h"
+#include "support/guide/ZeltoGuideCatalog.h"
 #include "support/FakeServiceSales.h"
 #include "support/LayoutCheck.h"
 #include "ui/ZeltoCenteredLoading.h"
@@ -60,6 +63,42 @@ protected:
     FakeServiceOperations operations{service, fake};
     FakeServiceInvoicing invoicing{operations};
 };
+
+// The guide's lesson on invoicing leads an owner through the screens as
+// they are: the tab of the sales section it names, then the button of the
+// invoices it names, which opens the invoice to issue.
+TEST_F(SalesSectionInvoicesTest, TheInvoicingLessonNamesTheTabAndButtonThatIssueAnInvoice)
+{
+    JsonValue user = *fake.context.find("user");
+    user.set("role", JsonValue(QStringLiteral("owner")));
+    fake.context.set("user", user);
+    QString step;
+    for (const ZeltoGuideChapter& chapter : ZeltoGuideCatalog::chapters())
+        for (const ZeltoGuideLesson& lesson : chapter.lessons)
+            if (lesson.id == QLatin1String("sales.invoices"))
+                step = lesson.steps.value(0);
+    static const QRegularExpression path(QStringLiteral("^En Ventas, abre (.+) y pulsa (.+)\\.$"));
+    const QRegularExpressionMatch named = path.match(step);
+    ASSERT_TRUE(named.hasMatch()) << step.toStdString();
+
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    open.resize(1024, 700);
+    open.setSection(ZeltoSection::sales);
+    QPushButton* tab = nullptr;
+    for (auto* segment : open.findChild<QWidget*>(QStringLiteral("zelto-connected-sales-sections"))->findChildren<QPushButton*>())
+        tab = segment->text() == named.captured(1) ? segment : tab;
+    ASSERT_TRUE(tab) << "no tab " << named.captured(1).toStdString();
+    tab->click();
+    auto* view = open.findChild<ZeltoConnectedInvoicesView*>();
+    ASSERT_TRUE(view && view->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().config && !view->state().loading; }, 20000));
+    QPushButton* button = nullptr;
+    for (auto* each : view->findChildren<QPushButton*>())
+        button = each->isVisible() && each->text() == named.captured(2) ? each : button;
+    ASSERT_TRUE(button && button->isEnabled()) << "no button " << named.captured(2).toStdString();
+    button->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->findChild<ZeltoInvoiceIssueSheet*>() != nullptr; }, 5000));
+}
 
 // From "Ventas" to an invoice's detail, its PDF shown, and a cancellation
 // requested from it: the list closes the sheets, says to check the result,

@@ -349,10 +349,19 @@ void View::build()
     ZeltoAccessibility::identify(m_received, QStringLiteral("zelto-customer-credit-received"),
                                  QStringLiteral("Efectivo recibido"));
     fields->addRow(m_receivedTitle, m_received);
-    m_formChange = W::amountRow(QStringLiteral("Cambio"), QString(), m_fields, nullptr, &m_formChangeValue);
+    // The change's row keeps its place while cash is taken: nothing under
+    // it moves, or slips out of view, as it appears.
+    m_formChangeSlot = new QWidget(m_fields);
+    auto* changeSlot = new QVBoxLayout(m_formChangeSlot);
+    changeSlot->setContentsMargins(0, 0, 0, 0);
+    m_formChange = W::amountRow(QStringLiteral("Cambio"), QString(), m_formChangeSlot, nullptr, &m_formChangeValue);
     ZeltoAccessibility::identify(m_formChangeValue, QStringLiteral("zelto-customer-credit-form-change"),
                                  QStringLiteral("Cambio"));
-    fields->addRow(m_formChange);
+    QSizePolicy kept = m_formChange->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_formChange->setSizePolicy(kept);
+    changeSlot->addWidget(m_formChange);
+    fields->addRow(m_formChangeSlot);
     m_confirmed = new QCheckBox(QStringLiteral("Confirmo que recibí este pago"), m_fields);
     ZeltoAccessibility::identify(m_confirmed, QStringLiteral("zelto-customer-credit-confirmed"),
                                  QStringLiteral("Confirmo que recibí este pago"));
@@ -464,6 +473,7 @@ void View::render()
     const std::optional<int64_t> amount = cents(m_amount->text());
     const std::optional<int64_t> received = cents(m_received->text());
     const bool formChange = !transfer && amount && received && *received >= *amount;
+    m_formChangeSlot->setVisible(!transfer);
     m_formChange->setVisible(formChange);
     if (formChange)
         m_formChangeValue->setText(money(*received - *amount));

@@ -130,6 +130,7 @@ private:
     QLabel* m_receivedTitle = nullptr;
     QLineEdit* m_received = nullptr;
     QWidget* m_formChange = nullptr;
+    QWidget* m_formChangeSlot = nullptr;
     QLabel* m_formChangeValue = nullptr;
     QCheckBox* m_confirmed = nullptr;
     QLabel* m_shiftNotice = nullptr;

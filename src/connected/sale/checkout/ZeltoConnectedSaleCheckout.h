@@ -66,7 +66,7 @@ public:
         std::function<void()> onDiscardUnsent;
         std::optional<ZeltoConnectedCheckoutTerminalStatus> terminalStatus;
         // Why a charge in doubt cannot be left owing yet, until when, and
-        // what can be done meanwhile.
+        // what can be done meanwhile; once it can, where to do it.
         std::optional<QString> terminalWait;
         std::function<QCoro::Task<>(const QString& quoteID, const ZeltoConnectedCheckoutInput& input)>
             onCompletePayment;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "connected/sale/ZeltoConnectedTerminalCharge.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCheckoutParts.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
@@ -30,7 +31,6 @@ using ZeltoConnectedSaleCheckoutParts::stack;
 using ZeltoConnectedSaleCheckoutParts::textRow;
 
 constexpr auto kPollInterval = std::chrono::seconds(2);
-constexpr auto kPollWindow = std::chrono::seconds(90);
 
 // The service could not be reached at all: no answer, refused or silent.
 bool unreachable(const std::exception& error)
@@ -79,7 +79,7 @@ QCoro::Task<> ZeltoConnectedSaleCheckout::polling(QPointer<ZeltoConnectedSaleChe
     if (!sheet->pendingTerminalFolio() || !sheet->m_inputs.onPollTerminal)
         co_return;
     ZeltoClock& clock = sheet->m_clock;
-    const auto deadline = clock.monotonic() + kPollWindow;
+    const auto deadline = clock.monotonic() + ZeltoConnectedTerminalCharge::kAnswerWait;
     while (clock.monotonic() < deadline) {
         auto pause = clock.sleep(kPollInterval);
         co_await pause;

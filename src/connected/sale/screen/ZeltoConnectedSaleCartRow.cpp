@@ -186,6 +186,8 @@ void ZeltoConnectedSaleCartRow::update(const ZeltoConnectedSaleLine& line, bool 
                                        : QString());
     m_amount->setVisible(amount.has_value());
 
+    // A part paid by amount counts no units: it is its amount.
+    m_stepper->setVisible(!line.byAmount);
     m_quantity->setText(ZeltoOperationWidgets::displayLocale().toString(qlonglong(line.quantity)));
     ZeltoAccessibility::label(m_quantity, QStringLiteral("Cantidad de %1: %2").arg(line.name, QString::number(line.quantity)));
     ZeltoAccessibility::identify(m_decrease, QStringLiteral("zelto-connected-sale-decrease-") + line.id,

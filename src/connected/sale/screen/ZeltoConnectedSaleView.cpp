@@ -243,7 +243,26 @@ QCoro::Task<> ZeltoConnectedSaleView::quoting(QPointer<ZeltoConnectedSaleView> v
     view->render();
 }
 
+const ZeltoConnectedDraftQuote* ZeltoConnectedSaleView::shownDraftQuote() const
+{
+    // A table's or kiosk's order is not the working order.
+    if (!m_inputs.draftQuote || m_inputs.counterTitle || m_inputs.lines.empty())
+        return nullptr;
+    return &*m_inputs.draftQuote;
+}
+
 void ZeltoConnectedSaleView::openCheckout(const std::optional<ZeltoConnectedCheckoutMethod>& method)
+{
+    if (!canOpenCheckout())
+        return;
+    if (shownDraftQuote()) {
+        confirmChargingQuoted(method);
+        return;
+    }
+    startCheckout(method);
+}
+
+void ZeltoConnectedSaleView::startCheckout(const std::optional<ZeltoConnectedCheckoutMethod>& method)
 {
     if (!canOpenCheckout())
         return;

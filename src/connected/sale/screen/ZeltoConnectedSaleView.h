@@ -23,6 +23,7 @@
 #include "connected/sale/wire/ZeltoConnectedCheckoutOptions.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutTerminalStatus.h"
 #include "connected/sale/wire/ZeltoConnectedDiscountMark.h"
+#include "connected/sale/wire/ZeltoConnectedDraftQuote.h"
 #include "connected/sale/wire/ZeltoConnectedPendingSale.h"
 #include "connected/sale/wire/ZeltoConnectedSaleLine.h"
 #include "connected/sale/wire/ZeltoConnectedSaleQuoteDisplay.h"
@@ -151,6 +152,9 @@ public:
         std::function<void()> onToggleQuoteOnly;
         std::function<void()> onOpenQuotes;
         std::function<void()> onClearOrder;
+        // The quote the working order produced: the same articles may be
+        // charged there, so the order says so and its charge asks first.
+        std::optional<ZeltoConnectedDraftQuote> draftQuote;
         // Present while a table or kiosk order is open.
         std::optional<QString> counterTitle;
         bool counterAllowsCustomer = false;
@@ -270,6 +274,13 @@ private:
     void actOnDiscountMark();
     static QCoro::Task<> markActing(QPointer<ZeltoConnectedSaleView> view, std::function<QCoro::Task<>()> action);
     void confirmClearOrder();
+    // The working order's quote, while the order shows it, and how it is named.
+    const ZeltoConnectedDraftQuote* shownDraftQuote() const;
+    static QString quoteName(const ZeltoConnectedDraftQuote& quote);
+    // Before charging an order whose articles are in a quote: charged
+    // anyway, emptied or left as it is.
+    void confirmChargingQuoted(const std::optional<ZeltoConnectedCheckoutMethod>& method);
+    void startCheckout(const std::optional<ZeltoConnectedCheckoutMethod>& method);
     void confirmDiscard();
     // The sheet that says what happens and asks why before a pending sale
     // is given up, or its order left owing its card part (`unpaid`).

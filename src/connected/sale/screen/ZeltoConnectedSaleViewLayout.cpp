@@ -391,6 +391,24 @@ void ZeltoConnectedSaleView::build()
     footer->addWidget(p.discountMark);
     connect(p.discountMarkAction, &QPushButton::clicked, this, &ZeltoConnectedSaleView::actOnDiscountMark);
 
+    // Articles already in a quote are said on the order, with the way to
+    // empty it, so that nobody charges them here and there.
+    p.quoted = new QWidget(this);
+    p.quoted->setObjectName(QStringLiteral("zelto-connected-sale-quoted"));
+    auto* quoted = new QVBoxLayout(p.quoted);
+    quoted->setContentsMargins(0, 0, 0, 0);
+    quoted->setSpacing(6);
+    p.quotedText = new QLabel(p.quoted);
+    p.quotedText->setObjectName(QStringLiteral("zelto-connected-sale-quoted-text"));
+    p.quotedText->setWordWrap(true);
+    p.quotedText->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout));
+    p.quotedText->setStyleSheet(QStringLiteral("color: #b25000;"));
+    quoted->addWidget(p.quotedText);
+    p.quotedClear = button(QStringLiteral("Vaciar orden"), QStringLiteral("zelto-connected-sale-quoted-clear"), p.quoted);
+    quoted->addWidget(p.quotedClear, 0, Qt::AlignLeft);
+    footer->addWidget(p.quoted);
+    connect(p.quotedClear, &QPushButton::clicked, this, &ZeltoConnectedSaleView::confirmClearOrder);
+
     p.unavailable = ZeltoOperationWidgets::secondary(QString(), this);
     ZeltoAccessibility::identify(p.unavailable, QStringLiteral("zelto-connected-sale-unavailable"));
     footer->addWidget(p.unavailable);
@@ -475,7 +493,7 @@ void ZeltoConnectedSaleView::renderHeading()
     p.folio->setVisible(folio.has_value());
     int64_t units = 0;
     for (const auto& line : m_inputs.lines)
-        units += line.quantity;
+        units += line.byAmount ? 0 : line.quantity;
     p.units->setText(units == 1 ? QStringLiteral("1 artículo") : QString::number(units) + QStringLiteral(" artículos"));
     p.units->setVisible(units >= 1);
 }
@@ -682,6 +700,14 @@ void ZeltoConnectedSaleView::renderFooter()
     p.discountMarkAction->setText(mark && mark->canRefresh ? QStringLiteral("Consultar autorización")
                                                            : QStringLiteral("Solicitar autorización"));
     p.discountMarkAction->setEnabled(!m_markWorking && canChangeLines());
+    const ZeltoConnectedDraftQuote* quote = order ? shownDraftQuote() : nullptr;
+    p.quoted->setVisible(quote);
+    if (quote)
+        p.quotedText->setText(quote->orderFolio
+                                  ? QStringLiteral("Los artículos de esta orden están en %1, que se convirtió en el pedido %2.")
+                                        .arg(quoteName(*quote), *quote->orderFolio)
+                                  : QStringLiteral("Los artículos de esta orden están en %1.").arg(quoteName(*quote)));
+    p.quotedClear->setEnabled(canChangeLines());
     p.checkout->setVisible(order && !in.quoteOnly);
     // A marked discount's total is not one to charge until it is authorised.
     p.checkout->setText(preview && (!mark || mark->granted) ? QStringLiteral("Cobrar ") + formatMoney(preview->totalCents)

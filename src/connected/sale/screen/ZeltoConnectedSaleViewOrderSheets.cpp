@@ -409,6 +409,44 @@ void ZeltoConnectedSaleView::openApprovals()
     sheet->open();
 }
 
+QString ZeltoConnectedSaleView::quoteName(const ZeltoConnectedDraftQuote& quote)
+{
+    return quote.quoteFolio ? QStringLiteral("la cotización %1").arg(*quote.quoteFolio)
+                            : QStringLiteral("una cotización de Quembino");
+}
+
+void ZeltoConnectedSaleView::confirmChargingQuoted(const std::optional<ZeltoConnectedCheckoutMethod>& method)
+{
+    const ZeltoConnectedDraftQuote* quote = shownDraftQuote();
+    if (!quote || m_parts->quotedConfirmation)
+        return;
+    auto* dialog = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Cobrar esta orden?"),
+                                   QStringLiteral("¿Cobrar esta orden?"), QMessageBox::NoButton, this);
+    dialog->setObjectName(QStringLiteral("zelto-connected-sale-quoted-confirmation"));
+    // Once converted the same articles are owed on the order: charging them
+    // here too charges the customer twice.
+    dialog->setInformativeText(
+        quote->orderFolio
+            ? QStringLiteral("Los artículos de esta orden ya están en el pedido %1, de %2. Si cobras esta orden, el cliente "
+                             "los pagará dos veces: cobra el pedido %1 desde la sección de ventas y vacía esta orden.")
+                  .arg(*quote->orderFolio, quoteName(*quote))
+            : QStringLiteral("Los artículos de esta orden están en %1. Si cobras esta orden, no conviertas esa cotización en "
+                             "pedido: el cliente los pagaría dos veces.")
+                  .arg(quoteName(*quote)));
+    QPushButton* clear = dialog->addButton(QStringLiteral("Vaciar orden"), QMessageBox::DestructiveRole);
+    clear->setObjectName(QStringLiteral("zelto-connected-sale-quoted-clear-confirm"));
+    QPushButton* charge = dialog->addButton(QStringLiteral("Cobrar de todos modos"), QMessageBox::AcceptRole);
+    charge->setObjectName(QStringLiteral("zelto-connected-sale-quoted-charge"));
+    QPushButton* back = dialog->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    dialog->setDefaultButton(back);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(clear, &QPushButton::clicked, this, &ZeltoConnectedSaleView::clearOrder);
+    connect(charge, &QPushButton::clicked, this, [this, method] { startCheckout(method); });
+    m_parts->quotedConfirmation = dialog;
+    connect(dialog, &QDialog::finished, this, [this] { m_parts->quotedConfirmation = nullptr; });
+    dialog->open();
+}
+
 void ZeltoConnectedSaleView::confirmClearOrder()
 {
     if (!canChangeLines() || m_inputs.lines.empty() || m_parts->clearConfirmation)

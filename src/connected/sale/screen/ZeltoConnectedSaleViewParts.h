@@ -80,6 +80,9 @@ struct ZeltoConnectedSaleView::Parts {
     QLabel* discountMarkText = nullptr;
     QLabel* discountMarkFailure = nullptr;
     QPushButton* discountMarkAction = nullptr;
+    QWidget* quoted = nullptr;
+    QLabel* quotedText = nullptr;
+    QPushButton* quotedClear = nullptr;
     QLabel* unavailable = nullptr;
     QPushButton* checkout = nullptr;
     QWidget* quickPayments = nullptr;
@@ -99,6 +102,7 @@ struct ZeltoConnectedSaleView::Parts {
     QPointer<ZeltoConnectedOrderDiscountEditor> discountSheet;
     QPointer<ZeltoConnectedServeDiscountInbox> approvalsSheet;
     QPointer<QMessageBox> clearConfirmation;
+    QPointer<QMessageBox> quotedConfirmation;
     QPointer<QMessageBox> discardConfirmation;
     QPointer<QDialog> abandonSheet;
 };

@@ -416,7 +416,8 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::leaveUnpaid(Claim& c
     if (claim.m_journalPath != m_path || entry.state != State::orderLinked)
         failJournal(Failure::Case::staleEntry);
     const auto terminal = entry.terminal();
-    if (!terminal || (terminal->providerIntentID && !terminal->confirmedNoCharge))
+    const bool unanswered = terminal && terminal->providerIntentID && !terminal->confirmedNoCharge;
+    if (!terminal || unanswered != abandonment.chargeInDoubt)
         failJournal(Failure::Case::explicitRecoveryRequired);
     Payload payload = entry.payload;
     payload.abandonment = abandonment;

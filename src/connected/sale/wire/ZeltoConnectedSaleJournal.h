@@ -101,8 +101,9 @@ public:
 
     // Why a sent sale was given up, kept in its row for good: a read of the
     // branch's orders found it absent long after its last send and a person
-    // confirmed it, or its card part was not charged and a person left its
-    // order owing that part.
+    // confirmed it, its card part was not charged and a person left its
+    // order owing that part, or the card's provider never answered and a
+    // person left the charge in doubt.
     struct Abandonment {
         QString userId;
         std::optional<QString> name;
@@ -113,6 +114,10 @@ public:
         // order was kept, this sale's order, left owing its card part.
         std::optional<QString> linkedOrderID;
         bool orderKept = false;
+        // The order was kept owing a charge the provider took and never
+        // answered: the row keeps the charge's record, intent id included,
+        // for the answer that may still come.
+        bool chargeInDoubt = false;
         bool operator==(const Abandonment&) const = default;
     };
 
@@ -338,9 +343,12 @@ public:
     // Ends a card sale whose order stays at the service owing the card part:
     // the charge never left, the provider confirmed it did not charge, or it
     // left without the provider naming it (the caller proves that no
-    // payment came). Final, kept with who, when and why.
-    // explicitRecoveryRequired for a charge the provider named and did not
-    // settle, or a sale without a linked order and a card part.
+    // payment came). With `chargeInDoubt` set, only a charge the provider
+    // named and never settled is ended so, its record kept as it stood.
+    // Final, kept with who, when and why. explicitRecoveryRequired for a
+    // charge the provider named and did not settle without `chargeInDoubt`
+    // (or one that is not so with it), or a sale without a linked order and
+    // a card part.
     Entry leaveUnpaid(Claim& claim, const Abandonment& abandonment) const;
 
     // inFlight when the register's lease is held elsewhere, in this process

@@ -125,6 +125,8 @@ JsonValue toJson(const Journal::Payload& payload)
             item.append("linkedOrderID", *abandonment->linkedOrderID);
         if (abandonment->orderKept)
             item.append("orderKept", JsonValue(true));
+        if (abandonment->chargeInDoubt)
+            item.append("chargeInDoubt", JsonValue(true));
         json.append("abandonment", std::move(item));
     }
     return json;
@@ -205,7 +207,8 @@ Journal::Payload payloadFromJson(const JsonValue& json)
                                                    requiredSeconds(*abandonment, "at"),
                                                    requiredString(*abandonment, "reason"),
                                                    optionalString(*abandonment, "linkedOrderID"),
-                                                   optionalBool(*abandonment, "orderKept").value_or(false)};
+                                                   optionalBool(*abandonment, "orderKept").value_or(false),
+                                                   optionalBool(*abandonment, "chargeInDoubt").value_or(false)};
     }
     return payload;
 }
@@ -232,7 +235,7 @@ bool validAbandonment(const Journal::Abandonment& abandonment)
     return textOf(abandonment.userId, 200) && shortName(abandonment.name) && moment(abandonment.at) && !reason.isEmpty()
         && abandonment.reason.size() <= Journal::kLongestAbandonReason
         && (!abandonment.linkedOrderID || Journal::validIdentifier(*abandonment.linkedOrderID))
-        && (!abandonment.orderKept || abandonment.linkedOrderID);
+        && (!abandonment.orderKept || abandonment.linkedOrderID) && (!abandonment.chargeInDoubt || abandonment.orderKept);
 }
 
 // The four keys of the body the rules need, whatever else it holds.
@@ -336,6 +339,10 @@ bool ZeltoConnectedSaleJournal::valid(const Payload& payload, State state)
         // record as it stood while linked.
         const bool kept = payload.abandonment && payload.abandonment->orderKept;
         if (!valid(plan->terminal, kept ? State::orderLinked : state) || (kept && !plan->terminal))
+            return false;
+        // A charge left in doubt is one the provider named and never settled.
+        if (payload.abandonment && payload.abandonment->chargeInDoubt
+            && (!plan->terminal->providerIntentID || plan->terminal->confirmedNoCharge))
             return false;
     }
     switch (state) {

@@ -26,6 +26,9 @@ struct ZeltoConnectedSaleLine {
     bool isService = false;
     // A fixed amount shown instead of quantity × unit price (table lines).
     std::optional<int64_t> lineTotalCents;
+    // What a table's part paid by amount takes of an article, whole or not:
+    // shown by its amount alone, never as a count of units.
+    bool byAmount = false;
     std::optional<QString> serviceStaffID;
     std::optional<ZeltoDate> serviceAppointment;
 

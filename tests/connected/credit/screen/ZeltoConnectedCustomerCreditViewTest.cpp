@@ -160,6 +160,35 @@ TEST_F(CustomerCreditViewTest, TheWheelOverThePaymentFormScrollsRatherThanChange
     EXPECT_EQ(method->currentIndex(), 1) << "chosen, the picker takes the wheel";
 }
 
+// "Cambio" shows under the cash received as it is typed: its place is kept
+// while cash is taken, so that "Registrar abono", scrolled into view in the
+// sheet the customers' section opens at 1,024 × 768, neither moves nor slips
+// out of view as it appears.
+TEST_F(CustomerCreditViewTest, TheChangeAppearingMovesNothingClickable)
+{
+    open();
+    window->resize(622, 592);
+    ScreenTest::drain();
+    auto* pay = control("zelto-customer-credit-pay");
+    QScrollArea* scroll = nullptr;
+    for (QWidget* up = pay->parentWidget(); up && !scroll; up = up->parentWidget())
+        scroll = qobject_cast<QScrollArea*>(up);
+    ASSERT_NE(scroll, nullptr);
+    const auto seen = [&] {
+        ScreenTest::drain();
+        return QRect(pay->mapTo(scroll->viewport(), QPoint(0, 0)), pay->size());
+    };
+    // As a person scrolls down to it: its bottom edge at the sheet's.
+    scroll->ensureWidgetVisible(pay, 0, 0);
+    const QRect before = seen();
+    ASSERT_TRUE(scroll->viewport()->rect().contains(before));
+    ScreenTest::type(control("zelto-customer-credit-payment-amount"), "350");
+    ScreenTest::type(control("zelto-customer-credit-received"), "400");
+    EXPECT_TRUE(control("zelto-customer-credit-form-change")->isVisible());
+    EXPECT_EQ(seen(), before);
+    EXPECT_EQ(faults(), "");
+}
+
 TEST_F(CustomerCreditViewTest, ThePayButtonWaitsForAValidForm)
 {
     open();

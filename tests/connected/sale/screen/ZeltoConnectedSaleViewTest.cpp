@@ -546,6 +546,99 @@ TEST_F(SaleViewTest, AMarkedDiscountIsSettledFromTheOrderBeforeItIsCharged)
     EXPECT_TRUE(enabled(QStringLiteral("zelto-connected-sale-checkout")));
 }
 
+// An order whose articles are in a quote says so where the cashier looks,
+// with the quote's folio and, once converted, the order it became; it
+// offers to empty itself, and charging it asks first, naming that order.
+TEST_F(SaleViewTest, AQuotedOrderSaysWhereItsArticlesAreAndAsksBeforeCharging)
+{
+    struct Case {
+        const char* name;
+        ZeltoConnectedDraftQuote quote;
+        QString mark;
+        QString question;
+    };
+    const Case cases[] = {
+        {"quoted", {"q-1", QString("COT-3"), std::nullopt, std::nullopt},
+         "Los artículos de esta orden están en la cotización COT-3.",
+         "Los artículos de esta orden están en la cotización COT-3. Si cobras esta orden, no conviertas esa cotización en "
+         "pedido: el cliente los pagaría dos veces."},
+        {"converted", {"q-1", QString("COT-3"), QString("ord-25"), QString("F-25")},
+         "Los artículos de esta orden están en la cotización COT-3, que se convirtió en el pedido F-25.",
+         "Los artículos de esta orden ya están en el pedido F-25, de la cotización COT-3. Si cobras esta orden, el cliente "
+         "los pagará dos veces: cobra el pedido F-25 desde la sección de ventas y vacía esta orden."},
+        {"its quote not read", {"q-1", std::nullopt, std::nullopt, std::nullopt},
+         "Los artículos de esta orden están en una cotización de Quembino.",
+         "Los artículos de esta orden están en una cotización de Quembino. Si cobras esta orden, no conviertas esa "
+         "cotización en pedido: el cliente los pagaría dos veces."},
+    };
+    const auto question = [&]() -> QMessageBox* {
+        for (auto* open : view.findChildren<QMessageBox*>(QStringLiteral("zelto-connected-sale-quoted-confirmation")))
+            if (open->isVisible())
+                return open;
+        return nullptr;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int sheets = 0;
+        int clears = 0;
+        view.setCheckoutSheet([&](View& panel) {
+            ++sheets;
+            return new QDialog(&panel);
+        });
+        View::Inputs in = inputs({line(QStringLiteral("a"), 4)});
+        in.onClearOrder = [&] { ++clears; };
+        in.draftQuote = c.quote;
+        view.setInputs(in);
+        ASSERT_TRUE(shown(QStringLiteral("zelto-connected-sale-quoted")));
+        EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-quoted-text"))->text(), c.mark);
+
+        // "Cobrar" asks; going back leaves everything as it was.
+        click(QStringLiteral("zelto-connected-sale-checkout"));
+        ASSERT_TRUE(question());
+        EXPECT_EQ(question()->informativeText(), c.question);
+        EXPECT_EQ(sheets, 0);
+        EXPECT_EQ(quotes, 0);
+        question()->reject();
+        QApplication::processEvents();
+        EXPECT_EQ(sheets, 0);
+        EXPECT_EQ(clears, 0);
+        // Charged anyway, as the person chose.
+        click(QStringLiteral("zelto-connected-sale-checkout"));
+        question()->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-quoted-charge"))->click();
+        EXPECT_EQ(sheets, 1);
+        EXPECT_TRUE(view.checkoutPresented());
+        view.finishSale();
+        service.advance(1s);
+        QApplication::processEvents();
+        // Emptied from the question, and from the order itself.
+        click(QStringLiteral("zelto-connected-sale-checkout"));
+        question()->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-quoted-clear-confirm"))->click();
+        EXPECT_EQ(clears, 1);
+        QApplication::processEvents();
+        click(QStringLiteral("zelto-connected-sale-quoted-clear"));
+        QMessageBox* confirmation = nullptr;
+        for (auto* open : view.findChildren<QMessageBox*>(QStringLiteral("zelto-connected-sale-clear-confirmation")))
+            confirmation = open->isVisible() ? open : confirmation;
+        ASSERT_NE(confirmation, nullptr);
+        confirmation->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-clear-confirm"))->click();
+        EXPECT_EQ(clears, 2);
+        QApplication::processEvents();
+        quotes = 0;
+    }
+
+    // A table's order is not the working order its quote holds.
+    View::Inputs counter = inputs({line(QStringLiteral("serve-1"), 1)});
+    counter.draftQuote = cases[0].quote;
+    counter.counterTitle = QStringLiteral("Vivid · Mesa 2");
+    view.setInputs(counter);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-quoted")));
+    View::Inputs plain = inputs({line(QStringLiteral("a"), 1)});
+    view.setInputs(plain);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-quoted")));
+    click(QStringLiteral("zelto-connected-sale-checkout"));
+    EXPECT_EQ(question(), nullptr) << "an order no quote holds is charged at once";
+}
+
 TEST_F(SaleViewTest, RecoveryRunsOnceShowsItsFailureAndTheReceiptOpensTheCheckout)
 {
     View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
@@ -1004,6 +1097,46 @@ TEST_F(SaleViewTest, RowsFollowTheLinesAndTheirLimits)
     empty.state = State::charging(display(0));
     view.setInputs(empty);
     EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-empty")));
+}
+
+// A table's part paid by amount takes what it covers of each article,
+// whole or not: each of its lines shows its amount, with no count of units
+// beside it nor in the heading; a part by units shows its units.
+TEST_F(SaleViewTest, ATablePartPaidByAmountShowsItsLinesByTheirAmounts)
+{
+    const auto tableLine = [](const char* id, const char* name, int64_t quantity, int64_t cents, bool byAmount) {
+        ZeltoConnectedSaleLine made;
+        made.id = QString::fromLatin1(id);
+        made.name = QString::fromUtf8(name);
+        made.quantity = quantity;
+        made.lineTotalCents = cents;
+        made.byAmount = byAmount;
+        return made;
+    };
+    struct Case {
+        const char* name;
+        bool byAmount;
+        // The heading's count; "" for none.
+        QString units;
+    };
+    for (const Case& c : {Case{"by amount", true, ""}, Case{"by units", false, "2 artículos"}}) {
+        SCOPED_TRACE(c.name);
+        View::Inputs in = inputs({tableLine("serve-0", "Café americano", 1, 600, c.byAmount),
+                                  tableLine("serve-1", "Concha de vainilla", 1, 1800, c.byAmount)});
+        in.canEdit = false;
+        in.counterTitle = QStringLiteral("Vivid · Mesa 2");
+        view.setInputs(in);
+        EXPECT_EQ(shown(QStringLiteral("zelto-connected-sale-quantity-serve-0")), !c.byAmount);
+        EXPECT_EQ(shown(QStringLiteral("zelto-connected-sale-decrease-serve-0")), !c.byAmount);
+        const auto* units = find<QLabel>(QStringLiteral("zelto-connected-sale-units"));
+        EXPECT_EQ(units->isVisible() ? units->text() : QString(), c.units);
+        QStringList amounts;
+        for (const auto* row : view.findChildren<ZeltoConnectedSaleCartRow*>())
+            for (const QLabel* label : row->findChildren<QLabel*>())
+                if (row->isVisible() && label->accessibleName().startsWith(QStringLiteral("Importe de ")))
+                    amounts << label->text();
+        EXPECT_EQ(amounts, (QStringList{QStringLiteral("$6.00"), QStringLiteral("$18.00")}));
+    }
 }
 
 TEST_F(SaleViewTest, ALongOrderBuildsItsRowsLazilyUpToTheLimitAndNarrowRowsGoCompact)

@@ -558,6 +558,68 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ACardSaleEndsWithItsOrderOwingO
     }
 }
 
+// A charge the provider named and never answered is left in doubt, its
+// order kept owing and its record, intent id included, kept for the answer
+// that may still come; nothing else is left in doubt.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, OnlyAChargeTheProviderNeverAnsweredIsLeftInDoubt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const Journal&, Journal::Claim&)> reach;
+        std::string outcome;
+    };
+    const auto sent = [](const Journal& j, Journal::Claim& c) {
+        j.link(c, "ord-1");
+        j.claimTerminalSend(c, "A-17");
+    };
+    const std::vector<Case> cases = {
+        {"charge named, never answered",
+         [&](const Journal& j, Journal::Claim& c) {
+             sent(j, c);
+             j.identifyTerminalSend(c, "pinpad-1");
+         },
+         "done"},
+        {"its cancellation asked, never answered",
+         [&](const Journal& j, Journal::Claim& c) {
+             sent(j, c);
+             j.identifyTerminalSend(c, "pinpad-1");
+             j.claimTerminalCancel(c);
+         },
+         "done"},
+        {"charge never sent", [](const Journal& j, Journal::Claim& c) { j.link(c, "ord-1"); }, "explicitRecoveryRequired"},
+        {"charge sent, never named", sent, "explicitRecoveryRequired"},
+        {"charge confirmed not charged",
+         [&](const Journal& j, Journal::Claim& c) {
+             sent(j, c);
+             j.identifyTerminalSend(c, "pinpad-1");
+             j.confirmTerminalNotCharged(c, "pinpad-1");
+         },
+         "explicitRecoveryRequired"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir place;
+        const Journal here(place.filePath("ventas.sqlite3"));
+        auto claim = here.claim(here.prepare(preparation(true)), false);
+        c.reach(here, claim);
+        const auto before = claim.entry();
+        Journal::Abandonment doubt{"U1", "Ana", 1.8e9, "La terminal no respondió", std::nullopt, false};
+        doubt.chargeInDoubt = true;
+        EXPECT_EQ(outcome([&] { here.leaveUnpaid(claim, doubt); }), c.outcome);
+        const auto row = here.record(kDraft, ownerJournalTransitions());
+        if (c.outcome != "done") {
+            EXPECT_EQ(row, before);
+            continue;
+        }
+        EXPECT_EQ(row->state, State::rejected);
+        Journal::Abandonment kept{"U1", "Ana", 1.8e9, "La terminal no respondió", QString("ord-1"), true};
+        kept.chargeInDoubt = true;
+        EXPECT_EQ(row->abandonment(), kept);
+        EXPECT_EQ(row->terminal(), before.terminal()) << "the charge's record, its intent id with it";
+        EXPECT_EQ(here.pending(ownerJournalTransitions()), std::nullopt);
+    }
+}
+
 TEST(ZeltoConnectedSaleJournalPayload, RulesOfEachState)
 {
     const auto body = [](const char* payments, int64_t total = 1160, const char* extra = "") -> QByteArray {
