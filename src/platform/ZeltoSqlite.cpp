@@ -1,6 +1,7 @@
 #include "platform/ZeltoSqlite.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include <fcntl.h>
@@ -20,13 +21,23 @@ namespace {
 }
 
 // SQLite creates new database files with the process umask; the program's
-// files must be private, so the file is made 0600 before SQLite sees it.
+// files must be private, so a missing file is made 0600 before SQLite sees
+// it (its log and index then take that mode). Only a missing one: closing
+// any descriptor of a file drops every lock this process holds on it,
+// SQLite's included, and a connection in write-ahead log mode keeps one for
+// as long as it is open, which tells any other program closing the file
+// that the log beside it is still in use. Made here, the file is new and no
+// connection holds it.
 void createPrivateFile(const QString& path)
 {
     const QByteArray native = path.toLocal8Bit();
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, ZeltoFiles::kFileMode);
-    if (fd < 0)
+    const int fd =
+        ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ZeltoFiles::kFileMode);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return;
         throw ZeltoFileError(errno, "open", path);
+    }
     ::close(fd);
 }
 
