@@ -6,6 +6,11 @@
 // offset or length; then it makes the real call. Tests read the lines to see
 // the order in which the durable-file layer and SQLite reach the disk, which
 // a killed process cannot show.
+//
+// It also plays a failing disk: the child calls zelto_file_calls_fail_syncs()
+// (found with dlsym, see FileCalls::failSyncs) to have the next syncs of one
+// file fail with an error number instead of reaching the disk; each such
+// call is recorded as "failed-fsync".
 
 #include <cerrno>
 #include <cstdarg>
@@ -95,6 +100,35 @@ void onDescriptorAt(const char* call, int fd, long long number)
         log(std::string(call) + "\t" + paths()[fd] + "\t" + std::to_string(number));
 }
 
+// The file whose syncs fail, with what, and how many more.
+struct SyncFault {
+    std::string path;
+    int error = 0;
+    int left = 0;
+};
+
+SyncFault& syncFault()
+{
+    static SyncFault fault;
+    return fault;
+}
+
+// Whether this sync of `fd` is one that fails; then errno is set and the
+// failure recorded.
+bool failsSync(int fd)
+{
+    if (fd < 0 || fd >= kTrackedDescriptors)
+        return false;
+    const std::lock_guard<std::mutex> lock(guard());
+    SyncFault& fault = syncFault();
+    if (fault.left <= 0 || paths()[fd].empty() || paths()[fd] != fault.path)
+        return false;
+    --fault.left;
+    log("failed-fsync\t" + paths()[fd]);
+    errno = fault.error;
+    return true;
+}
+
 void onPaths(const char* call, const char* from, const char* to)
 {
     if (recorded(from) || recorded(to)) {
@@ -181,9 +215,19 @@ int ftruncate64(int fd, off64_t length)
     return next(fd, length);
 }
 
+// The next `count` syncs of `path` (a file under the recorded folder) fail
+// with `error`; a count of 0 ends a failure still under way.
+void zelto_file_calls_fail_syncs(const char* path, int error, int count)
+{
+    const std::lock_guard<std::mutex> lock(guard());
+    syncFault() = SyncFault{path ? path : "", error, count};
+}
+
 int fsync(int fd)
 {
     static const auto next = real<int (*)(int)>("fsync");
+    if (failsSync(fd))
+        return -1;
     onDescriptor("fsync", fd);
     return next(fd);
 }
@@ -191,6 +235,8 @@ int fsync(int fd)
 int fdatasync(int fd)
 {
     static const auto next = real<int (*)(int)>("fdatasync");
+    if (failsSync(fd))
+        return -1;
     onDescriptor("fsync", fd);
     return next(fd);
 }

@@ -292,6 +292,37 @@ TEST_F(ZeltoDemoRepositoryLogTest, AReplacedBusinessReachesTheDatabaseFileWhenIt
     EXPECT_EQ(freeRepository().load(), replacement);
 }
 
+TEST_F(ZeltoDemoRepositoryLogTest, AfterARestoreTheLogIsStillCopiedInAsTheRegisterSells)
+{
+    // A restore stores its business without copying the log in at its
+    // commit and leaves that to its caller. The register then opened on the
+    // restored business sells on the same connection, which must copy its
+    // log in again after its commits, or the log grows with every sale for
+    // the rest of the session.
+    constexpr int kDaySales = 2'000;
+    std::unique_ptr<ZeltoDemoRegister> before = openFree(business(true));
+    const ZeltoDemoRepository repository = before->repository();
+    ZeltoDemoState restored = before->state();
+    restored.order.notes = QStringLiteral("restaurado");
+    restored.revision = before->state().revision + 1;
+    before.reset();
+    repository.replace(restored, restored.revision - 1);
+    repository.copyLogIntoFile();
+    ZeltoDemoRegister store(repository, restored, QStringLiteral("Papelería Robles"), std::nullopt,
+                            [] { return kInstallation; }, clock);
+
+    const QString wal = repository.url() + QStringLiteral("-wal");
+    qint64 largestLog = 0;
+    for (int sale = 1; sale <= kDaySales; ++sale) {
+        store.add(QStringLiteral("bolsa"), 1);
+        const ZeltoOrder order = store.state().order;
+        store.complete(order, cash(ZeltoTotals(order).totalCents()));
+        largestLog = std::max(largestLog, QFileInfo(wal).size());
+    }
+    EXPECT_LE(largestLog, ZeltoSqlite::kWriteAheadLogSizeLimit);
+    EXPECT_EQ(freeRepository().load()->sales.size(), size_t(kDaySales));
+}
+
 TEST_F(ZeltoDemoRepositoryLogTest, OnlyTheFreeLocalFileIsWrittenThroughALogAndItsFilesArePrivate)
 {
     std::unique_ptr<ZeltoDemoRegister> free = openFree(business(true));
@@ -323,7 +354,8 @@ TEST_F(ZeltoDemoRepositoryLogTest, AKeptConnectionFollowsTheFileAtItsPath)
 {
     const QString kChanged = QStringLiteral(
         "La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión guardada.");
-    const QString kLocked = QStringLiteral("No se pudo leer o guardar la caja de demostración. database is locked");
+    const QString kLocked =
+        QStringLiteral("No se pudo leer o guardar el negocio local. Otro programa está usando el archivo.");
     enum class Put { nothing, anotherFile, anotherFileWhileTheOldIsRead };
     struct Case {
         const char* name;
