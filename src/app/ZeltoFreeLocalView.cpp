@@ -565,6 +565,10 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
             // file's bytes. The memory it freed is kept for the file's
             // records, decoded on this thread next, which would otherwise
             // touch as many fresh pages.
+            // The business's own files are no backup, and are never read
+            // here while its register holds them open.
+            if (stored.isOwnFile(path))
+                throw ZeltoFreeBackup::Error(ZeltoFreeBackup::Error::Case::invalidFormat);
             QByteArray data = ZeltoFreeBackup::read(path);
             const auto look = [&](const ZeltoDemoState& file) {
                 inspection.departures = ZeltoFreeDepartures::leaving(records, file);

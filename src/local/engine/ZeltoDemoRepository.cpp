@@ -998,6 +998,20 @@ void ZeltoDemoRepository::copyLogIntoFile() const
     }
 }
 
+bool ZeltoDemoRepository::isOwnFile(const QString& path) const noexcept
+{
+    struct stat named {};
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
+        return false;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat own {};
+        if (::stat(QFile::encodeName(m_url + QLatin1String(suffix)).constData(), &own) == 0
+            && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
+            return true;
+    }
+    return false;
+}
+
 ZeltoError ZeltoDemoRepository::changedElsewhere()
 {
     return ZeltoError::storage(QStringLiteral(

@@ -101,6 +101,11 @@ public:
     // cannot be done now is left to the next commit, or to the last
     // connection's close.
     void copyLogIntoFile() const;
+    // Whether `path` names this business's database or one of the files
+    // SQLite keeps beside it (its log, its index, its journal), told from
+    // the file system without opening it: a descriptor of the program's own
+    // on those files, once closed, drops every lock its connections hold.
+    bool isOwnFile(const QString& path) const noexcept;
     // What a save is refused with when another instance of the program
     // stored another revision first.
     static ZeltoError changedElsewhere();
