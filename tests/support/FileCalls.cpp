@@ -135,14 +135,28 @@ QString walCommitsDurable(const QStringList& calls, const QString& database, con
     return marks ? QString() : QStringLiteral("no change was reported saved");
 }
 
+namespace {
+
+bool armFault(const char* call, const QString& path, int error, int count)
+{
+    using Fail = void (*)(const char*, const char*, int, int);
+    const auto armed = reinterpret_cast<Fail>(::dlsym(RTLD_DEFAULT, "zelto_file_calls_fail"));
+    if (!armed)
+        return false;
+    armed(call, QFile::encodeName(path).constData(), error, count);
+    return true;
+}
+
+}  // namespace
+
 bool failSyncs(const QString& path, int error, int count)
 {
-    using Fail = void (*)(const char*, int, int);
-    const auto fail = reinterpret_cast<Fail>(::dlsym(RTLD_DEFAULT, "zelto_file_calls_fail_syncs"));
-    if (!fail)
-        return false;
-    fail(QFile::encodeName(path).constData(), error, count);
-    return true;
+    return armFault("fsync", path, error, count);
+}
+
+bool failWrites(const QString& path, int error, int count)
+{
+    return armFault("write", path, error, count);
 }
 
 int count(const QStringList& calls, const QString& kind, const QString& path, std::optional<long long> offset)

@@ -40,6 +40,8 @@ QString walCommitsDurable(const QStringList& calls, const QString& database, con
 // failing disk; a count of 0 lets the disk work again. False when the
 // recorder is not loaded.
 bool failSyncs(const QString& path, int error, int count);
+// The same for every kind of write of `path` (a full disk: ENOSPC).
+bool failWrites(const QString& path, int error, int count);
 
 // How many recorded calls of `kind` ("pwrite", "fsync", "truncate",
 // "unlink", …) name `path`; with `offset`, only the writes at that offset.

@@ -278,7 +278,7 @@ void ZeltoDemoRegister::settleUnconfirmed()
 {
     if (!m_unconfirmed)
         return;
-    const std::optional<int64_t> stored = m_repository.settledRevision();
+    const std::optional<int64_t> stored = m_repository.settledRevision(m_state.revision);
     if (!stored)
         throw ZeltoError::storage(m_unconfirmed->message);
     if (*stored == m_state.revision) {

@@ -646,19 +646,26 @@ std::optional<int64_t> ZeltoDemoRepository::storedRevision() const noexcept
     }
 }
 
-std::optional<int64_t> ZeltoDemoRepository::settledRevision() const noexcept
+std::optional<int64_t> ZeltoDemoRepository::settledRevision(int64_t known) const noexcept
 {
     try {
-        return withDatabase([this](ZeltoSqlite& db) -> std::optional<int64_t> {
+        return withDatabase([&](ZeltoSqlite& db) -> std::optional<int64_t> {
+            int64_t stored = 0;
+            {
+                ZeltoSqliteStatement select = db.prepare(kSelectRevision);
+                stored = select.step() ? select.int64(0) : 0;
+            }
             // What a commit that failed left readable is only stored once it
             // is on disk: the log synced and copied in, or, with a rollback
-            // journal, the journal's removal synced.
-            if (m_isFreeLocal)
-                db.exec("PRAGMA wal_checkpoint(PASSIVE);");
-            else
-                ZeltoFiles::syncFolder(QFileInfo(m_url).absolutePath());
-            ZeltoSqliteStatement select = db.prepare(kSelectRevision);
-            return select.step() ? select.int64(0) : 0;
+            // journal, the journal's removal synced. The revision it would
+            // have replaced needs nothing of the disk (a full one included).
+            if (stored != known) {
+                if (m_isFreeLocal)
+                    db.exec("PRAGMA wal_checkpoint(PASSIVE);");
+                else
+                    ZeltoFiles::syncFolder(QFileInfo(m_url).absolutePath());
+            }
+            return stored;
         });
     } catch (...) {
         return std::nullopt;
@@ -672,7 +679,7 @@ void ZeltoDemoRepository::settleCommit(const ZeltoDemoState& state, int64_t revi
     // in and removed when it was the last one and the disk let it): the
     // file read afresh holds what a later start would find.
     const ZeltoStorageFailure::Cause cause = ZeltoStorageFailure::causeOf(error);
-    const std::optional<int64_t> stored = settledRevision();
+    const std::optional<int64_t> stored = settledRevision(revision);
     if (!stored)
         throw ZeltoStorageFailure(ZeltoStorageFailure::Outcome::unknown, cause);
     if (*stored == revision)

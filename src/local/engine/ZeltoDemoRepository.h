@@ -67,11 +67,12 @@ public:
     // The revision of the stored document: 0 when none is stored, nothing
     // when the file cannot be read.
     std::optional<int64_t> storedRevision() const noexcept;
-    // The same once what the file holds is on disk, after a save or replace
-    // whose commit failed and that the file could not settle
-    // (ZeltoStorageFailure, unknown): its log synced and copied in. Nothing
-    // while the file cannot be read or made durable.
-    std::optional<int64_t> settledRevision() const noexcept;
+    // The same, after a save or replace over `known` whose commit failed
+    // and that the file could not settle (ZeltoStorageFailure, unknown):
+    // any other revision only once what the file holds is on disk, its log
+    // synced and copied in. Nothing while the file cannot be read, or what
+    // it holds beyond `known` cannot be made durable.
+    std::optional<int64_t> settledRevision(int64_t known) const noexcept;
     // Whether a migration holds the business read-only: nothing when the
     // file cannot be read.
     std::optional<bool> frozenByMigration() const noexcept;

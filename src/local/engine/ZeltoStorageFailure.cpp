@@ -17,10 +17,10 @@ QString capitalized(const QString& text)
 QString changeText(ZeltoStorageFailure::Outcome outcome, const ZeltoStorageFailure::Cause& cause)
 {
     if (outcome == ZeltoStorageFailure::Outcome::notStored)
-        return QStringLiteral("El cambio no se guardó porque %1. %2 y vuelve a intentarlo.")
+        return QStringLiteral("El cambio no se guardó: %1. %2 y vuelve a intentarlo.")
             .arg(cause.what, capitalized(cause.remedy));
-    return QStringLiteral("Aún no se sabe si el cambio se guardó porque %1. %2 y vuelve a intentarlo: Zelto revisará "
-                          "primero lo que quedó guardado.")
+    return QStringLiteral("Aún no se sabe si el cambio se guardó: %1. %2 y vuelve a intentarlo; Zelto revisará "
+                          "primero lo guardado.")
         .arg(cause.what, capitalized(cause.remedy));
 }
 
@@ -62,11 +62,11 @@ QString ZeltoStorageFailure::forSale(const QString& folio) const
 {
     const QString remedy = capitalized(m_cause.remedy);
     if (m_outcome == Outcome::notStored)
-        return QStringLiteral("La venta %1 no quedó registrada porque %2. No se registró ningún cobro: %3 y vuelve a "
-                              "pulsar Registrar cobro.")
+        return QStringLiteral("La venta %1 no quedó registrada: %2. No se registró ningún cobro; %3 y vuelve a pulsar "
+                              "Registrar cobro.")
             .arg(folio, m_cause.what, m_cause.remedy);
-    return QStringLiteral("Aún no se sabe si la venta %1 quedó registrada porque %2. %3 y vuelve a pulsar Registrar "
-                          "cobro: si la venta quedó guardada, Zelto mostrará su comprobante sin registrarla otra vez.")
+    return QStringLiteral("Aún no se sabe si la venta %1 quedó registrada: %2. %3 y vuelve a pulsar Registrar cobro; "
+                          "si ya quedó, Zelto mostrará su comprobante sin cobrarla otra vez.")
         .arg(folio, m_cause.what, remedy);
 }
 
@@ -74,10 +74,10 @@ QString ZeltoStorageFailure::forRestore() const
 {
     const QString remedy = capitalized(m_cause.remedy);
     if (m_outcome == Outcome::notStored)
-        return QStringLiteral("El respaldo no se restauró porque %1. Tu negocio sigue como estaba: %2 y vuelve a "
+        return QStringLiteral("El respaldo no se restauró: %1. Tu negocio sigue como estaba; %2 y vuelve a "
                               "intentarlo.")
             .arg(m_cause.what, m_cause.remedy);
-    return QStringLiteral("Aún no se sabe si el respaldo se restauró porque %1. %2 y pulsa Abrir negocio local: Zelto "
-                          "mostrará el negocio que quedó guardado.")
+    return QStringLiteral("Aún no se sabe si el respaldo se restauró: %1. %2 y pulsa Abrir negocio local para ver "
+                          "el negocio que quedó guardado.")
         .arg(m_cause.what, remedy);
 }

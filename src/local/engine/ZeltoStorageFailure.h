@@ -18,7 +18,7 @@ class ZeltoSqliteError;
 class ZeltoStorageFailure : public ZeltoError {
 public:
     struct Cause {
-        // Follows "porque": "el disco no tiene espacio libre".
+        // A clause: "el disco no tiene espacio libre".
         QString what;
         // An instruction: "libera espacio en el disco".
         QString remedy;

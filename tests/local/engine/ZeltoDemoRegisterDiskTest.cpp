@@ -11,9 +11,10 @@
 using namespace LocalTest;
 
 // In the local business of the first argument ("free" or "demo", the
-// second), sells a bag, then charges two more while the next syncs of the
-// file named by the third argument fail with the error number of the
-// fourth, as many as the fifth says; then the disk works again and the
+// second), sells a bag, then charges two more while the disk fails as the
+// rest of the arguments say, four for each fault: the call ("fsync" or
+// "write"), the file (the first argument and this suffix), the error number
+// and how many of those calls fail. Then the disk works again and the
 // cashier presses "Registrar cobro" once more for the same charge. Writes
 // what the register said at each step, a line each.
 ZELTO_TEST_CHILD(chargeOnAFailingDisk)
@@ -43,11 +44,23 @@ ZELTO_TEST_CHILD(chargeOnAFailingDisk)
             return 2;
         store.add(QStringLiteral("bolsa"), 2);
         const ZeltoOrder order = store.state().order;
-        if (!FileCalls::failSyncs(arguments.at(2), arguments.at(3).toInt(), arguments.at(4).toInt()))
+        // The disk failing as the arguments say, or working again.
+        const auto failing = [&](bool fails) {
+            bool armed = true;
+            for (qsizetype at = 2; at + 3 < arguments.size(); at += 4) {
+                const QString file = arguments.at(0) + arguments.at(at + 1);
+                const int error = arguments.at(at + 2).toInt();
+                const int count = fails ? arguments.at(at + 3).toInt() : 0;
+                armed = armed && (arguments.at(at) == QLatin1String("fsync") ? FileCalls::failSyncs(file, error, count)
+                                                                             : FileCalls::failWrites(file, error, count));
+            }
+            return armed;
+        };
+        if (!failing(true))
             return 3;
         say(charge(order));
         say(QString::number(store.state().sales.size()));
-        FileCalls::failSyncs(arguments.at(2), 0, 0);
+        failing(false);
         say(charge(order));
         say(QString::number(store.state().sales.size()));
         say(store.lastSaleNotice());
@@ -63,22 +76,25 @@ class ZeltoDemoRegisterDiskTest : public Fixture {};
 TEST_F(ZeltoDemoRegisterDiskTest, AChargeWhoseCommitFailsSaysWhetherItWasStoredAndIsNeverStoredTwice)
 {
     const QString kNotStored = QStringLiteral(
-        "La venta #00002 no quedó registrada porque %1. No se registró ningún cobro: %2 y vuelve a pulsar Registrar "
-        "cobro.");
+        "La venta #00002 no quedó registrada: %1. No se registró ningún cobro; %2 y vuelve a pulsar Registrar cobro.");
     const QString kUnknown = QStringLiteral(
-        "Aún no se sabe si la venta #00002 quedó registrada porque %1. %2 y vuelve a pulsar Registrar cobro: si la "
-        "venta quedó guardada, Zelto mostrará su comprobante sin registrarla otra vez.");
+        "Aún no se sabe si la venta #00002 quedó registrada: %1. %2 y vuelve a pulsar Registrar cobro; si ya quedó, "
+        "Zelto mostrará su comprobante sin cobrarla otra vez.");
     const QString kFailing = QStringLiteral("el disco no pudo leer o escribir los datos");
     const QString kFull = QStringLiteral("el disco no tiene espacio libre");
     const QString kReadOnly = QStringLiteral("el disco no permite escribir");
     const QString kNotice = QStringLiteral("Última venta registrada: #00002 por $10.00");
+    // The next `count` calls `call` of the file with `suffix` fail.
+    struct Fault {
+        const char* call;
+        const char* suffix;
+        int error;
+        int count;
+    };
     struct Case {
         const char* name;
         const char* mode;
-        // The file whose syncs fail: the log, or the demonstration's file.
-        const char* synced;
-        int error;
-        int failedSyncs;
+        std::vector<Fault> faults;
         // What the first charge says, and how many sales the register then
         // shows; what pressing again says and shows, and the notice.
         QString first;
@@ -89,22 +105,26 @@ TEST_F(ZeltoDemoRegisterDiskTest, AChargeWhoseCommitFailsSaysWhetherItWasStoredA
     const std::vector<Case> cases = {
         // The failed connection closes, its log copied in without the
         // sale: nothing was stored, and pressing again stores it.
-        {"the log's sync fails at the commit", "free", "-wal", EIO, 1,
+        {"the log's sync fails at the commit", "free", {{"fsync", "-wal", EIO, 1}},
          kNotStored.arg(kFailing, QStringLiteral("revisa el disco")), 1, kNoFailure, QString()},
-        {"the disk is full at the commit", "free", "-wal", ENOSPC, 1,
+        {"the log's sync finds the disk full", "free", {{"fsync", "-wal", ENOSPC, 1}},
          kNotStored.arg(kFull, QStringLiteral("libera espacio en el disco")), 1, kNoFailure, QString()},
-        {"the disk turned read-only at the commit", "free", "-wal", EROFS, 1,
+        {"the disk turned read-only at the commit", "free", {{"fsync", "-wal", EROFS, 1}},
          kNotStored.arg(kReadOnly, QStringLiteral("revisa que el disco permita escribir")), 1, kNoFailure,
          QString()},
+        // Nothing can be written until space is freed: the sale never
+        // reached the log, which tells that without writing anything.
+        {"the disk is full", "free", {{"write", "-wal", ENOSPC, 100}, {"write", "", ENOSPC, 100}},
+         kNotStored.arg(kFull, QStringLiteral("libera espacio en el disco")), 1, kNoFailure, QString()},
         // The log is not copied in as the connection closes either: a new
         // one reads the sale from it, and the sale was stored after all.
-        {"the log keeps the sale", "free", "-wal", EIO, 2, kNoFailure, 2, kNoFailure, QString()},
+        {"the log keeps the sale", "free", {{"fsync", "-wal", EIO, 2}}, kNoFailure, 2, kNoFailure, QString()},
         // Nor can the log be synced when the file is asked: it cannot tell
         // until the disk works, and then the sale is found, not charged
         // again.
-        {"the file cannot tell yet", "free", "-wal", ENOSPC, 3,
+        {"the file cannot tell yet", "free", {{"fsync", "-wal", ENOSPC, 3}},
          kUnknown.arg(kFull, QStringLiteral("Libera espacio en el disco")), 1, kNoFailure, kNotice},
-        {"the demonstration's file fails at the commit", "demo", "", EIO, 1,
+        {"the demonstration's file fails at the commit", "demo", {{"fsync", "", EIO, 1}},
          kNotStored.arg(kFailing, QStringLiteral("revisa el disco")), 1, kNoFailure, QString()},
     };
     for (const Case& c : cases) {
@@ -117,15 +137,23 @@ TEST_F(ZeltoDemoRegisterDiskTest, AChargeWhoseCommitFailsSaysWhetherItWasStoredA
         setup.reset();
         ZeltoDeferredRelease::settle();
 
+        QStringList arguments{file, QString::fromLatin1(c.mode)};
+        for (const Fault& fault : c.faults)
+            arguments << QString::fromLatin1(fault.call) << QString::fromLatin1(fault.suffix)
+                      << QString::number(fault.error) << QString::number(fault.count);
         QStringList calls;
         QByteArray output;
-        ASSERT_EQ(FileCalls::run(QStringLiteral("chargeOnAFailingDisk"),
-                                 {file, QString::fromLatin1(c.mode), file + QString::fromLatin1(c.synced),
-                                  QString::number(c.error), QString::number(c.failedSyncs)},
-                                 folder.path(), calls, &output),
-                  0);
-        EXPECT_EQ(FileCalls::count(calls, QStringLiteral("failed-fsync"), file + QString::fromLatin1(c.synced)),
-                  c.failedSyncs);
+        ASSERT_EQ(FileCalls::run(QStringLiteral("chargeOnAFailingDisk"), arguments, folder.path(), calls, &output), 0);
+        // The syncs that were to fail all did, and the disk's answer came
+        // from them.
+        const Fault& first = c.faults.front();
+        const int failed = FileCalls::count(calls, QStringLiteral("failed-") + QString::fromLatin1(first.call),
+                                            file + QString::fromLatin1(first.suffix));
+        if (QLatin1String(first.call) == QLatin1String("fsync")) {
+            EXPECT_EQ(failed, first.count);
+        } else {
+            EXPECT_GE(failed, 1);
+        }
         const QStringList said = QString::fromUtf8(output).split(u'\n');
         ASSERT_GE(said.size(), 5) << output.toStdString();
         EXPECT_EQ(said[0], c.first);

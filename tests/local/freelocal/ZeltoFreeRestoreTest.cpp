@@ -253,11 +253,11 @@ TEST_F(ZeltoFreeRestoreTest, WhatLeavesIsWhatTheBackupDoesNotHold)
 TEST_F(ZeltoFreeRestoreTest, ARestoreWhoseCommitFailsSaysWhetherTheBackupWasStored)
 {
     const QString kNotStored = QStringLiteral(
-        "El respaldo no se restauró porque el disco no pudo leer o escribir los datos. Tu negocio sigue como estaba: "
-        "revisa el disco y vuelve a intentarlo.");
+        "El respaldo no se restauró: el disco no pudo leer o escribir los datos. Tu negocio sigue como estaba; revisa "
+        "el disco y vuelve a intentarlo.");
     const QString kUnknown = QStringLiteral(
-        "Aún no se sabe si el respaldo se restauró porque el disco no pudo leer o escribir los datos. Revisa el disco "
-        "y pulsa Abrir negocio local: Zelto mostrará el negocio que quedó guardado.");
+        "Aún no se sabe si el respaldo se restauró: el disco no pudo leer o escribir los datos. Revisa el disco y "
+        "pulsa Abrir negocio local para ver el negocio que quedó guardado.");
     struct Case {
         const char* name;
         int failedSyncs;
