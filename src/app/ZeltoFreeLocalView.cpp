@@ -594,6 +594,10 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
                 records = ZeltoFreeDepartures::recordsOf(loaded);
                 storedFolio = ZeltoIssuedFolios::highestSold(loaded);
             });
+            // The business's own files are no backup, and are never read
+            // here while its register holds them open.
+            if (stored.isOwnFile(path))
+                throw ZeltoFreeBackup::Error(ZeltoFreeBackup::Error::Case::invalidFormat);
             // Read first, the stored business is never in memory beside the
             // file's bytes. The memory it freed is kept for the file's
             // records, decoded on this thread next, which would otherwise

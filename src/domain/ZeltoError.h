@@ -27,9 +27,10 @@ public:
 
     bool operator==(const ZeltoError& other) const { return m_kind == other.m_kind && m_message == other.m_message; }
 
-private:
+protected:
     ZeltoError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
 
+private:
     Kind m_kind;
     QString m_message;
     QByteArray m_utf8;

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoMoney.h"
+#include "local/ZeltoLastSaleNotice.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "ui/ZeltoAccessibility.h"
@@ -460,6 +461,9 @@ ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCust
     m_body->addWidget(empty);
     m_body->addWidget(m_lines);
     column->addWidget(m_body, 1);
+    // Below the lines, which give it their room: nothing above or below it
+    // moves when it comes or goes.
+    column->addWidget(new ZeltoLastSaleNotice(m_store, this));
     column->addWidget(ZeltoOperationWidgets::divider(this));
 
     m_paymentColumn = new QVBoxLayout;

@@ -499,7 +499,7 @@ QCoro::Task<ZeltoMacMigrationRemote> ZeltoMacMigrationCoordinator::exchange(Acti
         // chunk would cost more than sending it.
         const std::optional<int64_t> revision = m_repository.storedRevision();
         if (!revision)
-            throw ZeltoError::storage(QStringLiteral("No se pudo abrir la base de datos de demostración."));
+            throw ZeltoError::storage(QStringLiteral("No se pudo abrir la base de datos del negocio local."));
         if (*revision != job.sourceRevision)
             throw invalid(kOriginalDestination);
     }

@@ -1,6 +1,7 @@
 #include "platform/ZeltoSqlite.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include <fcntl.h>
@@ -13,27 +14,53 @@
 
 namespace {
 
+// The system's error number behind a failure of the disk. SQLite keeps one
+// for some failures only (a commit whose sync failed leaves it 0), so the
+// thread's own is taken then: read before anything else runs, it is still
+// the failing call's.
+int systemErrnoOf(sqlite3* db, int code, int seen)
+{
+    const int kept = db ? sqlite3_system_errno(db) : 0;
+    if (kept != 0)
+        return kept;
+    const int primary = code & 0xFF;
+    const bool disk = primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN
+                      || primary == SQLITE_READONLY;
+    return disk ? seen : 0;
+}
+
 [[noreturn]] void throwFrom(sqlite3* db, int code)
 {
+    const int seen = errno;
     const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    throw ZeltoSqliteError(code, message ? message : "SQLite error");
+    throw ZeltoSqliteError(code, message ? message : "SQLite error", systemErrnoOf(db, code, seen));
 }
 
 // SQLite creates new database files with the process umask; the program's
-// files must be private, so the file is made 0600 before SQLite sees it.
+// files must be private, so a missing file is made 0600 before SQLite sees
+// it (its log and index then take that mode). Only a missing one: closing
+// any descriptor of a file drops every lock this process holds on it,
+// SQLite's included, and a connection in write-ahead log mode keeps one for
+// as long as it is open, which tells any other program closing the file
+// that the log beside it is still in use. Made here, the file is new and no
+// connection holds it.
 void createPrivateFile(const QString& path)
 {
     const QByteArray native = path.toLocal8Bit();
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, ZeltoFiles::kFileMode);
-    if (fd < 0)
+    const int fd =
+        ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, ZeltoFiles::kFileMode);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return;
         throw ZeltoFileError(errno, "open", path);
+    }
     ::close(fd);
 }
 
 }  // namespace
 
-ZeltoSqliteError::ZeltoSqliteError(int code, const std::string& message)
-    : std::runtime_error(message), m_code(code)
+ZeltoSqliteError::ZeltoSqliteError(int code, const std::string& message, int systemErrno)
+    : std::runtime_error(message), m_code(code), m_systemErrno(systemErrno)
 {
 }
 
@@ -112,9 +139,11 @@ void ZeltoSqlite::exec(const std::string& sql)
     char* error = nullptr;
     const int result = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error);
     if (result != SQLITE_OK) {
+        const int seen = errno;
         const std::string message = error ? error : sqlite3_errstr(result);
         sqlite3_free(error);
-        throw ZeltoSqliteError(sqlite3_extended_errcode(m_db), message);
+        const int code = sqlite3_extended_errcode(m_db);
+        throw ZeltoSqliteError(code, message, systemErrnoOf(m_db, code, seen));
     }
 }
 

@@ -20,13 +20,17 @@ struct sqlite3_stmt;
 // turn it into the Spanish message their screen shows.
 class ZeltoSqliteError : public std::runtime_error {
 public:
-    ZeltoSqliteError(int code, const std::string& message);
+    ZeltoSqliteError(int code, const std::string& message, int systemErrno = 0);
     int code() const { return m_code; }
+    // The system's error number behind a failure of the disk (ENOSPC, EROFS,
+    // EIO…); 0 when there is none.
+    int systemErrno() const { return m_systemErrno; }
     // SQLITE_BUSY or SQLITE_LOCKED: another connection holds the database.
     bool isBusy() const;
 
 private:
     int m_code;
+    int m_systemErrno;
 };
 
 class ZeltoSqliteStatement {

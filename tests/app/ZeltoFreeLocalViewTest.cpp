@@ -728,6 +728,51 @@ TEST_F(ZeltoFreeLocalViewTest, TheErrorAndTheNoticeTakeEachOthersPlaceAndMoveNoB
     EXPECT_EQ(save->mapTo(root.get(), QPoint()), savedProfileAt);
 }
 
+TEST_F(ZeltoFreeLocalViewTest, TheBusinessOwnFilesPickedAsABackupAreRefusedWithoutOpeningThem)
+{
+    startFreeLocal();
+    typeProfile(QStringLiteral("Papelería Robles"), QString());
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    const QString database = freeFolder() + QStringLiteral("/register.sqlite3");
+    // The locks this process holds on `file`, as the system lists them:
+    // the register's connection keeps some on the database and its index
+    // while it is open.
+    const auto locksHeld = [](const QString& file) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+            return 0;
+        QFile list(QStringLiteral("/proc/locks"));
+        if (!list.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray pid = QByteArray::number(qint64(::getpid()));
+        const QByteArray inode = ':' + QByteArray::number(qulonglong(info.st_ino));
+        int held = 0;
+        for (const QByteArray& line : list.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            held += fields.size() > 5 && fields[4] == pid && fields[5].endsWith(inode);
+        }
+        return held;
+    };
+    const QString index = database + QStringLiteral("-shm");
+    ASSERT_GT(locksHeld(database), 0);
+    ASSERT_GT(locksHeld(index), 0);
+
+    const QStringList ownFiles{database, database + QStringLiteral("-wal"), index};
+    for (const QString& picked : ownFiles) {
+        SCOPED_TRACE(picked.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(picked));
+        view()->setOpenPathChooser([&](QWidget*) { return std::optional<QString>(picked); });
+        click("zelto-free-restore-backup");
+        ASSERT_TRUE(waitFor([&] { return !errorText().isEmpty(); }));
+        EXPECT_EQ(errorText(), QStringLiteral("El archivo no es un respaldo válido de Zelto Ondravel."));
+        EXPECT_EQ(view()->confirmation(), nullptr);
+        EXPECT_GT(locksHeld(database), 0);
+        EXPECT_GT(locksHeld(index), 0);
+    }
+}
+
 TEST_F(ZeltoFreeLocalViewTest, APastedNameOverTheLimitStaysWholeAndOpeningSaysTheLimit)
 {
     struct Case {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <QApplication>
@@ -259,6 +260,37 @@ TEST_F(OrderInspectorTest, HeadingShowsTitleFolioAndUnits)
         EXPECT_EQ(panel->findChildren<QWidget*>(QStringLiteral("order-line-divider")).size(),
                   qsizetype(c.lines.empty() ? 0 : c.lines.size() - 1));
     }
+}
+
+TEST_F(OrderInspectorTest, ASaleRecordedJustBeforeAStartIsSaidUnderTheOrderUntilTheNextSale)
+{
+    open(business());
+    store->add(QStringLiteral("cafe"), 5);
+    const ZeltoOrder sold = store->state().order;
+    store->complete(sold, LocalTest::cash(ZeltoTotals(sold).totalCents()));
+    EXPECT_EQ(text(QStringLiteral("zelto-local-last-sale")), QString());
+    const QRect primaryBefore(primary()->mapTo(panel.get(), QPoint()), primary()->size());
+
+    // The register opens again on the stored business a minute later.
+    clock.advance(std::chrono::minutes(1));
+    open(store->state());
+    const QString notice = QStringLiteral("Última venta registrada: #00001 por $245.00");
+    auto* said = named<QLabel>(*panel, QStringLiteral("zelto-local-last-sale"));
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(text(QStringLiteral("zelto-local-last-sale")), notice);
+    EXPECT_EQ(said->accessibleName(), notice);
+    EXPECT_TRUE(shown(named(*panel, QStringLiteral("order-empty-state")), *panel));
+    // Nothing that is clicked moved to make room for it.
+    EXPECT_EQ(QRect(primary()->mapTo(panel.get(), QPoint()), primary()->size()), primaryBefore);
+
+    // Still said while the next order is rung up, gone with its sale.
+    store->add(QStringLiteral("pan"), 1);
+    drain();
+    EXPECT_EQ(text(QStringLiteral("zelto-local-last-sale")), notice);
+    const ZeltoOrder next = store->state().order;
+    store->complete(next, LocalTest::cash(ZeltoTotals(next).totalCents()));
+    drain();
+    EXPECT_EQ(text(QStringLiteral("zelto-local-last-sale")), QString());
 }
 
 TEST_F(OrderInspectorTest, SteppersKeepAHandSetPriceAndMinusStopsAtOne)

@@ -6,6 +6,12 @@
 // offset or length; then it makes the real call. Tests read the lines to see
 // the order in which the durable-file layer and SQLite reach the disk, which
 // a killed process cannot show.
+//
+// It also plays a failing disk: the child calls zelto_file_calls_fail()
+// (found with dlsym, see FileCalls::failSyncs and failWrites) to have the
+// next syncs, or writes, of a file fail with an error number instead of
+// reaching the disk; each such call is recorded as "failed-fsync" or
+// "failed-write".
 
 #include <cerrno>
 #include <cstdarg>
@@ -17,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -95,6 +102,38 @@ void onDescriptorAt(const char* call, int fd, long long number)
         log(std::string(call) + "\t" + paths()[fd] + "\t" + std::to_string(number));
 }
 
+// A file whose syncs or writes fail, with what, and how many more.
+struct Fault {
+    std::string call;
+    std::string path;
+    int error = 0;
+    int left = 0;
+};
+
+std::vector<Fault>& faults()
+{
+    static std::vector<Fault> armed;
+    return armed;
+}
+
+// Whether this `call` ("fsync", "write") on `fd` is one that fails; then
+// errno is set and the failure recorded.
+bool fails(const char* call, int fd)
+{
+    if (fd < 0 || fd >= kTrackedDescriptors)
+        return false;
+    const std::lock_guard<std::mutex> lock(guard());
+    for (Fault& fault : faults()) {
+        if (fault.left <= 0 || fault.call != call || paths()[fd].empty() || paths()[fd] != fault.path)
+            continue;
+        --fault.left;
+        log("failed-" + fault.call + "\t" + paths()[fd]);
+        errno = fault.error;
+        return true;
+    }
+    return false;
+}
+
 void onPaths(const char* call, const char* from, const char* to)
 {
     if (recorded(from) || recorded(to)) {
@@ -149,6 +188,8 @@ int close(int fd)
 ssize_t write(int fd, const void* data, size_t size)
 {
     static const auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+    if (fails("write", fd))
+        return -1;
     onDescriptor("write", fd);
     return next(fd, data, size);
 }
@@ -156,6 +197,8 @@ ssize_t write(int fd, const void* data, size_t size)
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 {
     static const auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (fails("write", fd))
+        return -1;
     onDescriptorAt("pwrite", fd, static_cast<long long>(offset));
     return next(fd, data, size, offset);
 }
@@ -163,6 +206,8 @@ ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset)
 {
     static const auto next = real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    if (fails("write", fd))
+        return -1;
     onDescriptorAt("pwrite", fd, static_cast<long long>(offset));
     return next(fd, data, size, offset);
 }
@@ -181,9 +226,26 @@ int ftruncate64(int fd, off64_t length)
     return next(fd, length);
 }
 
+// The next `count` calls `call` ("fsync" or "write", which counts every
+// kind of write) of `path` (a file under the recorded folder) fail with
+// `error`; a count of 0 ends a failure still under way.
+void zelto_file_calls_fail(const char* call, const char* path, int error, int count)
+{
+    const std::lock_guard<std::mutex> lock(guard());
+    std::vector<Fault>& armed = faults();
+    for (Fault& fault : armed)
+        if (fault.call == call && fault.path == path) {
+            fault = Fault{call, path, error, count};
+            return;
+        }
+    armed.push_back(Fault{call, path, error, count});
+}
+
 int fsync(int fd)
 {
     static const auto next = real<int (*)(int)>("fsync");
+    if (fails("fsync", fd))
+        return -1;
     onDescriptor("fsync", fd);
     return next(fd);
 }
@@ -191,6 +253,8 @@ int fsync(int fd)
 int fdatasync(int fd)
 {
     static const auto next = real<int (*)(int)>("fdatasync");
+    if (fails("fsync", fd))
+        return -1;
     onDescriptor("fsync", fd);
     return next(fd);
 }

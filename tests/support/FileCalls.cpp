@@ -1,5 +1,7 @@
 #include "support/FileCalls.h"
 
+#include <dlfcn.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +12,8 @@
 
 namespace FileCalls {
 
-int run(const QString& child, const QStringList& arguments, const QString& folder, QStringList& calls)
+int run(const QString& child, const QStringList& arguments, const QString& folder, QStringList& calls,
+        QByteArray* output)
 {
     // Built beside the test programs.
     const QString recorder = QCoreApplication::applicationDirPath() + QStringLiteral("/libzelto_file_call_recorder.so");
@@ -32,6 +35,8 @@ int run(const QString& child, const QStringList& arguments, const QString& folde
         process.waitForFinished();
         return -1;
     }
+    if (output)
+        *output = process.readAllStandardOutput();
     QFile file(log);
     if (file.open(QIODevice::ReadOnly))
         calls = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -128,6 +133,30 @@ QString walCommitsDurable(const QStringList& calls, const QString& database, con
         }
     }
     return marks ? QString() : QStringLiteral("no change was reported saved");
+}
+
+namespace {
+
+bool armFault(const char* call, const QString& path, int error, int count)
+{
+    using Fail = void (*)(const char*, const char*, int, int);
+    const auto armed = reinterpret_cast<Fail>(::dlsym(RTLD_DEFAULT, "zelto_file_calls_fail"));
+    if (!armed)
+        return false;
+    armed(call, QFile::encodeName(path).constData(), error, count);
+    return true;
+}
+
+}  // namespace
+
+bool failSyncs(const QString& path, int error, int count)
+{
+    return armFault("fsync", path, error, count);
+}
+
+bool failWrites(const QString& path, int error, int count)
+{
+    return armFault("write", path, error, count);
 }
 
 int count(const QStringList& calls, const QString& kind, const QString& path, std::optional<long long> offset)

@@ -12,8 +12,10 @@ namespace FileCalls {
 
 // Runs the child to the end, recording its calls on files under `folder`
 // into `calls` (one call a line, its parts separated by tabs). Returns the
-// child's exit code (-1 when it crashed or the recorder is missing).
-int run(const QString& child, const QStringList& arguments, const QString& folder, QStringList& calls);
+// child's exit code (-1 when it crashed or the recorder is missing); what
+// it wrote to its standard output goes to `output` when given.
+int run(const QString& child, const QStringList& arguments, const QString& folder, QStringList& calls,
+        QByteArray* output = nullptr);
 
 // Empty when every time `target` was put in place it survives a power
 // loss: its bytes written under a temporary name, that file synced after
@@ -32,6 +34,14 @@ QString durablePlacements(const QStringList& calls, const QString& target);
 // once the database written from it is synced. Otherwise says the first
 // call that breaks one of these.
 QString walCommitsDurable(const QStringList& calls, const QString& database, const QString& markerPrefix);
+
+// Inside a child run under the recorder: the next `count` syncs of `path`
+// fail with `error` (ENOSPC, EROFS, EIO…) without reaching the disk, as on a
+// failing disk; a count of 0 lets the disk work again. False when the
+// recorder is not loaded.
+bool failSyncs(const QString& path, int error, int count);
+// The same for every kind of write of `path` (a full disk: ENOSPC).
+bool failWrites(const QString& path, int error, int count);
 
 // How many recorded calls of `kind` ("pwrite", "fsync", "truncate",
 // "unlink", …) name `path`; with `offset`, only the writes at that offset.

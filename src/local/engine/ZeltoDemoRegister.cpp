@@ -9,6 +9,7 @@
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoMoney.h"
 #include "local/engine/ZeltoDemoQuoteRules.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoInventoryLimits.h"
@@ -16,6 +17,7 @@
 #include "local/engine/ZeltoLocalClassification.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoLocalText.h"
+#include "local/engine/ZeltoStorageFailure.h"
 #include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoText.h"
@@ -26,6 +28,9 @@ constexpr int64_t kMaxLineQuantity = 9'999;
 constexpr int64_t kLowestStock = -1'000'000'000;
 constexpr int64_t kMaxCashCents = 1'000'000'000'000;
 constexpr int64_t kCashNoteThresholdCents = 3'000;
+// A sale this recent when the register opens may have been the last thing
+// the program did before it stopped: the register says it went through.
+constexpr double kRecentSaleSeconds = 10 * 60;
 
 [[noreturn]] void fail(const QString& message)
 {
@@ -100,6 +105,12 @@ ZeltoDemoRegister::ZeltoDemoRegister(ZeltoDemoRepository repository, std::option
 {
     requireMatchingFile();
     m_state = opened();
+    if (!m_state.sales.empty()) {
+        const ZeltoSale& newest = m_state.sales.front();
+        const double age = now().secondsSinceReference - newest.createdAt.secondsSinceReference;
+        if (age >= 0 && age <= kRecentSaleSeconds)
+            m_noticedSale = newest.id;
+    }
 }
 
 ZeltoDemoRegister::ZeltoDemoRegister(ZeltoDemoRepository repository, ZeltoDemoState stored, QString businessName,
@@ -175,6 +186,15 @@ void ZeltoDemoRegister::reload()
     ZeltoDemoState stored = opened();
     m_changedElsewhere = false;
     m_heardRevision.reset();
+    // What the file holds settles a change it could not confirm: a sale
+    // stored after all is said to have gone through.
+    if (const std::optional<Unconfirmed> pending = std::exchange(m_unconfirmed, std::nullopt);
+        pending && pending->orderID) {
+        const auto sold = std::find_if(stored.sales.begin(), stored.sales.end(),
+                                       [&](const ZeltoSale& sale) { return sale.order.id == *pending->orderID; });
+        if (sold != stored.sales.end())
+            m_noticedSale = sold->id;
+    }
     // A large business takes a while to free: the document let go is freed
     // on a worker rather than on the window's thread.
     if (stored == m_state) {
@@ -187,6 +207,14 @@ void ZeltoDemoRegister::reload()
 
 bool ZeltoDemoRegister::noticeOtherWrite()
 {
+    // A revision this register may have written itself is no other's.
+    if (m_unconfirmed) {
+        try {
+            settleUnconfirmed();
+        } catch (...) {
+        }
+        return false;
+    }
     const std::optional<int64_t> stored = m_repository.storedRevision();
     if (!stored || *stored == m_state.revision || stored == m_heardRevision)
         return false;
@@ -228,6 +256,9 @@ void ZeltoDemoRegister::commit(ZeltoDemoState&& working)
     working.revision = m_state.revision + 1;
     try {
         m_repository.save(working, m_state.revision);
+    } catch (const ZeltoStorageFailure& failure) {
+        holdUnconfirmed(failure);
+        throw;
     } catch (const ZeltoError&) {
         noticeRefusedSave();
         throw;
@@ -246,6 +277,39 @@ void ZeltoDemoRegister::noticeRefusedSave()
         m_changedElsewhere = true;
         m_heardRevision = stored;
     }
+}
+
+void ZeltoDemoRegister::holdUnconfirmed(const ZeltoStorageFailure& failure)
+{
+    if (failure.outcome() == ZeltoStorageFailure::Outcome::unknown)
+        m_unconfirmed = Unconfirmed{failure.description(), std::nullopt};
+}
+
+void ZeltoDemoRegister::settleUnconfirmed()
+{
+    if (!m_unconfirmed)
+        return;
+    const std::optional<int64_t> stored = m_repository.settledRevision(m_state.revision);
+    if (!stored)
+        throw ZeltoError::storage(m_unconfirmed->message);
+    if (*stored == m_state.revision) {
+        // Not stored: the document published is the file's.
+        m_unconfirmed.reset();
+        return;
+    }
+    reload();
+}
+
+QString ZeltoDemoRegister::lastSaleNotice() const
+{
+    if (!m_noticedSale)
+        return {};
+    const auto noticed = std::find_if(m_state.sales.begin(), m_state.sales.end(),
+                                      [&](const ZeltoSale& sale) { return sale.id == *m_noticedSale; });
+    if (noticed == m_state.sales.end())
+        return {};
+    return QStringLiteral("Última venta registrada: %1 por %2")
+        .arg(noticed->order.folio(), ZeltoMoney::formatted(noticed->totals.totalCents()));
 }
 
 ZeltoDemoState ZeltoDemoRegister::borrowRecords(Touched& touched)
@@ -318,10 +382,16 @@ void ZeltoDemoRegister::commitRecords(ZeltoDemoState&& working, const Touched& t
         working.revision = m_state.revision + 1;
         try {
             m_repository.save(working, m_state.revision, changes);
+        } catch (const ZeltoStorageFailure& failure) {
+            holdUnconfirmed(failure);
+            throw;
         } catch (const ZeltoError&) {
             noticeRefusedSave();
             throw;
         }
+        // The next sale ends what a start said of the last one.
+        if (changes.newSales > 0)
+            m_noticedSale.reset();
     } catch (...) {
         returnRecords(working, touched);
         throw;
@@ -912,7 +982,9 @@ std::map<QString, int64_t> ZeltoDemoRegister::debitStock(const ZeltoOrder& order
 }
 
 ZeltoSale ZeltoDemoRegister::complete(const ZeltoOrder& order, const ZeltoPayment& payment)
-{
+try {
+    // A charge whose saving was not confirmed is looked for first.
+    settleUnconfirmed();
     // A repeated completion of one charge is answered with the first sale.
     for (const ZeltoSale& sale : m_state.sales) {
         if (sale.order.id != order.id)
@@ -991,6 +1063,12 @@ ZeltoSale ZeltoDemoRegister::complete(const ZeltoOrder& order, const ZeltoPaymen
             state.startOrder(m_clock);
         return sale;
     });
+} catch (const ZeltoStorageFailure& failure) {
+    // Said of this sale, by its folio; a charge pressed again finds it.
+    const QString message = failure.forSale(order.folio());
+    if (m_unconfirmed)
+        m_unconfirmed = Unconfirmed{message, order.id};
+    throw ZeltoError::storage(message);
 }
 
 void ZeltoDemoRegister::restoreStock(const std::map<QString, int64_t>& debits, std::vector<ZeltoProduct>& catalog)

@@ -17,6 +17,8 @@
 #include "local/engine/inventory/ZeltoInventoryProductInput.h"
 #include "local/engine/ZeltoLocalTaxTreatment.h"
 
+class ZeltoStorageFailure;
+
 // The store of a local register, the demonstration or the free local
 // business: the whole business as one document, published to every local
 // screen. Every change is one transaction that works on a copy, checks it,
@@ -75,6 +77,13 @@ public:
     // Reads the stored document again and publishes it, dropping what this
     // store had published. Throws the load's error and then changes nothing.
     void reload();
+    // "Última venta registrada: #00213 por $245.00" for the last sale the
+    // register should say went through, until the next sale is recorded:
+    // at a start, the newest sale when it was recorded in the last minutes
+    // (the program may have stopped right after it), and a sale whose
+    // saving could not be confirmed when it was charged, once the file
+    // shows it stored. Empty otherwise.
+    QString lastSaleNotice() const;
     // Whether the published document holds an order with that id: the
     // current order, a held one, a sale's or a quote's.
     bool holdsOrder(const QUuid& orderID) const;
@@ -191,6 +200,7 @@ private:
     auto change(Body&& body) -> std::invoke_result_t<Body&, ZeltoDemoState&>
     {
         using Result = std::invoke_result_t<Body&, ZeltoDemoState&>;
+        settleUnconfirmed();
         ZeltoDemoState working;
         // Room for one more sale, so recording a sale does not move the
         // whole history to a new buffer.
@@ -208,6 +218,13 @@ private:
     void commit(ZeltoDemoState&& working);
     // After a save failed: notes another instance's write, if that was why.
     void noticeRefusedSave();
+    // After a save whose commit failed and that the file could not settle:
+    // every later change first asks the file again (settleUnconfirmed).
+    void holdUnconfirmed(const ZeltoStorageFailure& failure);
+    // Once the file tells, publishes what it holds (the change, when it was
+    // stored after all) and goes on; while it cannot, throws the change's
+    // message again, so nothing is charged twice meanwhile.
+    void settleUnconfirmed();
 
     // What a change made through changeRecords() did to the catalog: each
     // product it changed, with its place and its value before, so that a
@@ -226,6 +243,7 @@ private:
     auto changeRecords(Body&& body) -> std::invoke_result_t<Body&, ZeltoDemoState&, Touched&>
     {
         using Result = std::invoke_result_t<Body&, ZeltoDemoState&, Touched&>;
+        settleUnconfirmed();
         Touched touched;
         ZeltoDemoState working = borrowRecords(touched);
         if constexpr (std::is_void_v<Result>) {
@@ -300,6 +318,15 @@ private:
     std::optional<QString> m_setAsideFolioRecord;
     // The last stored revision of another instance this store heard of.
     std::optional<int64_t> m_heardRevision;
+    // A change whose commit failed, not yet known stored or not: what the
+    // cashier was told, and the order it charged when it was a sale.
+    struct Unconfirmed {
+        QString message;
+        std::optional<QUuid> orderID;
+    };
+    std::optional<Unconfirmed> m_unconfirmed;
+    // The sale lastSaleNotice() names.
+    std::optional<QUuid> m_noticedSale;
     // Where each product was in the catalog when last looked at.
     mutable std::unordered_map<QString, size_t> m_productPlaces;
 };

@@ -25,6 +25,7 @@
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoMigrationHold.h"
+#include "local/engine/ZeltoStorageFailure.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoPaths.h"
 #include "platform/ZeltoSqlite.h"
@@ -86,26 +87,33 @@ constexpr const char* kFreezeMigration =
 constexpr const char* kCheckpointMigration =
     "UPDATE mac_migration SET revision = ?, read_only = ?, payload = ? WHERE id = 1 AND revision = ?";
 
-ZeltoError storageFailure(const char* sqliteMessage)
-{
-    return ZeltoError::storage(QStringLiteral("No se pudo leer o guardar la caja de demostración. ")
-                               + QString::fromUtf8(sqliteMessage));
-}
+// A commit that failed: the change may be in the file or not, which only
+// the file, read afresh, can tell.
+struct CommitFailed {
+    ZeltoSqliteError error;
+};
 
-ZeltoError storageFailure(const ZeltoSqlite& db)
-{
-    return storageFailure(sqlite3_errmsg(db.handle()));
-}
-
-// Compiles one statement, once per connection; a failure carries SQLite's
-// message.
-ZeltoSqliteStatement prepare(ZeltoSqlite& db, const char* sql)
+// Commits `transaction`, telling a failure of the commit itself apart.
+void commitOrTell(ZeltoSqliteTransaction& transaction)
 {
     try {
-        return db.prepareKept(sql);
+        transaction.commit();
     } catch (const ZeltoSqliteError& error) {
-        throw storageFailure(error.what());
+        throw CommitFailed{error};
     }
+}
+
+// A failure inside a write transaction, which then rolls back: nothing of
+// the change is stored.
+ZeltoStorageFailure notStored(const ZeltoSqliteError& error)
+{
+    return ZeltoStorageFailure(ZeltoStorageFailure::Outcome::notStored, ZeltoStorageFailure::causeOf(error));
+}
+
+// Compiles one statement, once per connection.
+ZeltoSqliteStatement prepare(ZeltoSqlite& db, const char* sql)
+{
+    return db.prepareKept(sql);
 }
 
 // What the guards read of the stored row.
@@ -357,7 +365,8 @@ ZeltoSqlite ZeltoDemoRepository::open() const
     try {
         db.emplace(ZeltoSqlite::open(m_url, options));
     } catch (const std::exception&) {
-        throw ZeltoError::storage(QStringLiteral("No se pudo abrir la base de datos de demostración."));
+        throw ZeltoError::storage(m_isFreeLocal ? QStringLiteral("No se pudo abrir la base de datos del negocio local.")
+                                                : QStringLiteral("No se pudo abrir la base de datos de demostración."));
     }
     try {
         // Both tables in one commit: a first start syncs the new file once,
@@ -375,9 +384,23 @@ ZeltoSqlite ZeltoDemoRepository::open() const
             throw;
         }
     } catch (const ZeltoSqliteError& error) {
-        throw storageFailure(error.what());
+        throw failure(error);
     }
     return std::move(*db);
+}
+
+ZeltoError ZeltoDemoRepository::damaged() const
+{
+    return m_isFreeLocal ? ZeltoError::storage(QStringLiteral("No se pudo leer el negocio local guardado."))
+                         : unreadable();
+}
+
+ZeltoError ZeltoDemoRepository::failure(const ZeltoSqliteError& error) const
+{
+    // The free local business is no demonstration.
+    const QString business =
+        m_isFreeLocal ? QStringLiteral("el negocio local") : QStringLiteral("la caja de demostración");
+    return ZeltoError::storage(ZeltoStorageFailure::readOrWrite(business, ZeltoStorageFailure::causeOf(error)));
 }
 
 template <class Body>
@@ -386,7 +409,11 @@ auto ZeltoDemoRepository::withDatabase(Body&& body) const
     if (!m_connection) {
         // The connection lives for this one operation and closes on every path.
         ZeltoSqlite db = open();
-        return body(db);
+        try {
+            return body(db);
+        } catch (const ZeltoSqliteError& error) {
+            throw failure(error);
+        }
     }
     const std::lock_guard lock(m_connection->mutex);
     std::optional<ZeltoSqlite>& kept = m_connection->db;
@@ -412,7 +439,7 @@ auto ZeltoDemoRepository::withDatabase(Body&& body) const
         } catch (const ZeltoSqliteError&) {
         }
         if (!emptied)
-            throw storageFailure(sqlite3_errstr(SQLITE_BUSY));
+            throw failure(ZeltoSqliteError(SQLITE_BUSY, {}));
         kept.reset();
     }
     if (!kept) {
@@ -439,6 +466,14 @@ auto ZeltoDemoRepository::withDatabase(Body&& body) const
             }
         } end{*kept};
         return body(*kept);
+    } catch (const ZeltoSqliteError& error) {
+        kept.reset();
+        throw failure(error);
+    } catch (const ZeltoError& error) {
+        kept.reset();
+        if (error == unreadable())
+            throw damaged();
+        throw;
     } catch (...) {
         // After a failure the next operation starts from a new connection,
         // as every operation did before connections were kept.
@@ -537,19 +572,27 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
             db.exec("COMMIT");
             return found;
         } catch (const ZeltoSqliteError& error) {
-            throw storageFailure(error.what());
+            throw failure(error);
         }
     });
     if (!row)
         return std::nullopt;
     if (!row->state) {
         if (!row->payload)
-            throw unreadable();
-        row->state = ZeltoDemoStoredDocument::decodeWhole(std::move(*row->payload), prepareBytes);
+            throw damaged();
+        try {
+            row->state = ZeltoDemoStoredDocument::decodeWhole(std::move(*row->payload), prepareBytes);
+        } catch (const ZeltoError& error) {
+            if (error == unreadable())
+                throw damaged();
+            throw;
+        }
     }
     ZeltoDemoState& state = *row->state;
     if (state.version != ZeltoDemoState::kVersion || state.revision <= 0 || state.revision != row->revision)
-        throw ZeltoError::storage(QStringLiteral("La revisión de la demostración guardada no es válida."));
+        throw ZeltoError::storage(m_isFreeLocal
+                                      ? QStringLiteral("La revisión del negocio local guardado no es válida.")
+                                      : QStringLiteral("La revisión de la demostración guardada no es válida."));
     validateWorkspace(state);
     state.order.validate();
     for (const ZeltoOrder& held : state.heldOrders)
@@ -587,7 +630,7 @@ bool ZeltoDemoRepository::readPayload(int64_t revision, const std::function<void
             db.exec("COMMIT");
             return true;
         } catch (const ZeltoSqliteError& error) {
-            throw storageFailure(error.what());
+            throw failure(error);
         }
     });
 }
@@ -602,6 +645,57 @@ std::optional<int64_t> ZeltoDemoRepository::storedRevision() const noexcept
     } catch (...) {
         return std::nullopt;
     }
+}
+
+std::optional<int64_t> ZeltoDemoRepository::settledRevision(int64_t known) const noexcept
+{
+    try {
+        return withDatabase([&](ZeltoSqlite& db) -> std::optional<int64_t> {
+            int64_t stored = 0;
+            {
+                ZeltoSqliteStatement select = db.prepare(kSelectRevision);
+                stored = select.step() ? select.int64(0) : 0;
+            }
+            // What a commit that failed left readable is only stored once it
+            // is on disk: the log synced and copied in, or, with a rollback
+            // journal, the journal's removal synced. The revision it would
+            // have replaced needs nothing of the disk (a full one included).
+            if (stored != known) {
+                if (m_isFreeLocal)
+                    db.exec("PRAGMA wal_checkpoint(PASSIVE);");
+                else
+                    ZeltoFiles::syncFolder(QFileInfo(m_url).absolutePath());
+            }
+            return stored;
+        });
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void ZeltoDemoRepository::settleCommit(const ZeltoDemoState& state, int64_t revision,
+                                       const ZeltoSqliteError& error) const
+{
+    // The connection whose commit failed is closed by now (its log copied
+    // in and removed when it was the last one and the disk let it): the
+    // file read afresh holds what a later start would find.
+    const ZeltoStorageFailure::Cause cause = ZeltoStorageFailure::causeOf(error);
+    const std::optional<int64_t> stored = settledRevision(revision);
+    if (!stored)
+        throw ZeltoStorageFailure(ZeltoStorageFailure::Outcome::unknown, cause);
+    if (*stored == revision)
+        throw ZeltoStorageFailure(ZeltoStorageFailure::Outcome::notStored, cause);
+    std::optional<ZeltoDemoState> found;
+    if (*stored == state.revision) {
+        try {
+            found = load();
+        } catch (...) {
+            throw ZeltoStorageFailure(ZeltoStorageFailure::Outcome::unknown, cause);
+        }
+    }
+    // Another instance stored a revision of its own meanwhile.
+    if (found != state)
+        throw changedElsewhere();
 }
 
 std::optional<bool> ZeltoDemoRepository::frozenByMigration() const noexcept
@@ -669,16 +763,17 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
         return bytes[index];
     };
 
-    m_encoder->withPieces([&](std::optional<ZeltoDemoPieces::Layout>& kept) {
+    const auto write = [&](std::optional<ZeltoDemoPieces::Layout>& kept) {
         QByteArray list;
         ZeltoDemoPieces::Plan plan;
         withDatabase([&](ZeltoSqlite& db) {
+            std::optional<ZeltoSqliteTransaction> transaction;
             try {
                 // One transaction, begun as a writer: the revision and frozen
                 // guards are checked under the lock that the pieces and the list
                 // are then written under, and a kill at any point leaves the
                 // previous document whole.
-                ZeltoSqliteTransaction transaction(db);
+                transaction.emplace(db);
                 const StoredRow current = guardedCurrent(db, revision);
                 const bool stored = current.stored;
 
@@ -720,10 +815,10 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                     .bind(1, state.revision)
                     .bindBlob(2, list)
                     .run();
-                transaction.commit();
             } catch (const ZeltoSqliteError& error) {
-                throw storageFailure(error.what());
+                throw notStored(error);
             }
+            commitOrTell(*transaction);
         });
 
         // Stored: these pieces are what the next save compares with. A
@@ -740,7 +835,13 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
         }
         kept = ZeltoDemoPieces::Layout{state.revision,         std::move(list), std::move(bytes),
                                        std::move(plan.pieces), {},              std::move(laid.sources)};
-    });
+    };
+    // A commit that failed is settled once its connection is closed.
+    try {
+        m_encoder->withPieces(write);
+    } catch (const CommitFailed& failed) {
+        settleCommit(state, revision, failed.error);
+    }
     m_encoder->remember(std::move(entries), state.revision);
     if (seenLock.owns_lock()) {
         // The document is stored: nothing may fail from here on, so the
@@ -769,7 +870,7 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
     // written.
     ZeltoDemoPictures::takeIds(state);
 
-    m_encoder->withPieces([&](std::optional<ZeltoDemoPieces::Layout>& kept) {
+    const auto write = [&](std::optional<ZeltoDemoPieces::Layout>& kept) {
         withDatabase([&](ZeltoSqlite& db) {
             try {
                 // One transaction, as in save(): a kill at any point leaves
@@ -873,16 +974,22 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                     .run();
                 // What was kept describes a document no longer stored.
                 kept.reset();
-                transaction.commit();
+                commitOrTell(transaction);
                 // The next save compares with these pieces, as it would with
                 // those of the same document loaded from the file.
                 kept = ZeltoDemoPieces::Layout{state.revision, std::move(list), {}, std::move(pieces),
                                                std::move(digests), {}};
             } catch (const ZeltoSqliteError& error) {
-                throw storageFailure(error.what());
+                throw notStored(error);
             }
         });
-    });
+    };
+    // A commit that failed is settled once its connection is closed.
+    try {
+        m_encoder->withPieces(write);
+    } catch (const CommitFailed& failed) {
+        settleCommit(state, revision, failed.error);
+    }
 }
 
 void ZeltoDemoRepository::copyLogIntoFile() const
@@ -899,6 +1006,20 @@ void ZeltoDemoRepository::copyLogIntoFile() const
     }
 }
 
+bool ZeltoDemoRepository::isOwnFile(const QString& path) const noexcept
+{
+    struct stat named {};
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
+        return false;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat own {};
+        if (::stat(QFile::encodeName(m_url + QLatin1String(suffix)).constData(), &own) == 0
+            && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
+            return true;
+    }
+    return false;
+}
+
 ZeltoError ZeltoDemoRepository::changedElsewhere()
 {
     return ZeltoError::storage(QStringLiteral(
@@ -913,18 +1034,18 @@ void ZeltoDemoRepository::requireFreeLocal() const
 
 std::optional<ZeltoDemoRepository::StoredMigration> ZeltoDemoRepository::loadMigrationRow() const
 {
-    return withDatabase([](ZeltoSqlite& db) -> std::optional<StoredMigration> {
+    return withDatabase([this](ZeltoSqlite& db) -> std::optional<StoredMigration> {
         ZeltoSqliteStatement select = prepare(db, kSelectMigration);
         bool hasRow = false;
         try {
             hasRow = select.step();
         } catch (const ZeltoSqliteError& error) {
-            throw storageFailure(error.what());
+            throw failure(error);
         }
         if (!hasRow)
             return std::nullopt;
         if (select.isNull(1) || select.blob(1).isEmpty())
-            throw storageFailure(db);
+            throw failure(ZeltoSqliteError(SQLITE_CORRUPT, {}));
         return StoredMigration{select.int64(0), select.blob(1)};
     });
 }
@@ -943,7 +1064,7 @@ void ZeltoDemoRepository::freezeMigration(const QByteArray& payload, int64_t sou
         try {
             freeze.bindBlob(1, payload);
         } catch (const ZeltoSqliteError& error) {
-            throw storageFailure(error.what());
+            throw failure(error);
         }
         bool written = false;
         try {
@@ -969,7 +1090,7 @@ void ZeltoDemoRepository::checkpointMigration(const QByteArray& payload, int64_t
             checkpoint.bind(4, localRevision - 1);
             checkpoint.bindBlob(3, payload);
         } catch (const ZeltoSqliteError& error) {
-            throw storageFailure(error.what());
+            throw failure(error);
         }
         bool written = false;
         try {

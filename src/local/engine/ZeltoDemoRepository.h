@@ -12,6 +12,7 @@
 
 class ZeltoDemoStateEncoder;
 class ZeltoSqlite;
+class ZeltoSqliteError;
 
 // The SQLite file of one local register (the demonstration or the free local
 // business): one JSON document stored in pieces, rows of `demo_piece` listed
@@ -66,20 +67,31 @@ public:
     // The revision of the stored document: 0 when none is stored, nothing
     // when the file cannot be read.
     std::optional<int64_t> storedRevision() const noexcept;
+    // The same, after a save or replace over `known` whose commit failed
+    // and that the file could not settle (ZeltoStorageFailure, unknown):
+    // any other revision only once what the file holds is on disk, its log
+    // synced and copied in. Nothing while the file cannot be read, or what
+    // it holds beyond `known` cannot be made durable.
+    std::optional<int64_t> settledRevision(int64_t known) const noexcept;
     // Whether a migration holds the business read-only: nothing when the
     // file cannot be read.
     std::optional<bool> frozenByMigration() const noexcept;
     // Writes `state` (whose revision the caller set) provided the stored row
     // still has `revision` (0: no row yet) and the business is not frozen.
+    // When its commit fails, the file is read afresh: a `state` found there
+    // whole and on disk was stored and the call returns; otherwise it throws
+    // ZeltoStorageFailure (not stored, or not known yet) or, when another
+    // instance stored a revision meanwhile, changedElsewhere().
     void save(const ZeltoDemoState& state, int64_t revision) const;
     // The same for a document that `changes` made from the one stored at
     // `revision` (its base revision): only the records it names are checked
     // and encoded anew when this repository stored or read that one.
     void save(const ZeltoDemoState& state, int64_t revision, const ZeltoDemoRecordChanges& changes) const;
-    // The same guards and the same stored pieces as save(), for a document
-    // that takes the place of the stored one whole (a restored backup):
-    // nothing is compared or kept, and each piece is written as soon as it
-    // is encoded, so the document's bytes are never held whole. `written`
+    // The same guards, the same stored pieces and the same settling of a
+    // failed commit as save(), for a document that takes the place of the
+    // stored one whole (a restored backup): nothing is compared or kept, and
+    // each piece is written as soon as it is encoded, so the document's
+    // bytes are never held whole. `written`
     // hears the bytes stored so far. The free local business's log, which
     // then holds the whole document, is left for copyLogIntoFile().
     void replace(const ZeltoDemoState& state, int64_t revision,
@@ -90,6 +102,11 @@ public:
     // cannot be done now is left to the next commit, or to the last
     // connection's close.
     void copyLogIntoFile() const;
+    // Whether `path` names this business's database or one of the files
+    // SQLite keeps beside it (its log, its index, its journal), told from
+    // the file system without opening it: a descriptor of the program's own
+    // on those files, once closed, drops every lock its connections hold.
+    bool isOwnFile(const QString& path) const noexcept;
     // What a save is refused with when another instance of the program
     // stored another revision first.
     static ZeltoError changedElsewhere();
@@ -128,6 +145,13 @@ private:
     std::optional<ZeltoDemoState> load(const std::function<void(std::string_view payload, size_t storedSize)>& inspect,
                                        bool pictures) const;
     void validateWorkspace(const ZeltoDemoState& state) const;
+    // After the commit of `state` over `revision` failed: returns when the
+    // file holds `state`, throws otherwise (see save()).
+    void settleCommit(const ZeltoDemoState& state, int64_t revision, const ZeltoSqliteError& error) const;
+    // A failure of the file in Spanish, naming this mode's business.
+    ZeltoError failure(const ZeltoSqliteError& error) const;
+    // The stored document cannot be read as one.
+    ZeltoError damaged() const;
     void store(const ZeltoDemoState& state, int64_t revision, const ZeltoDemoRecordChanges* changes) const;
     template <class Body>
     auto withDatabase(Body&& body) const;

@@ -23,6 +23,7 @@
 #include "local/engine/ZeltoDemoStoredDocument.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoIssuedFolios.h"
+#include "local/engine/ZeltoStorageFailure.h"
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
 #include "platform/JsonStreamReader.h"
 #include "platform/JsonStreamWriter.h"
@@ -562,7 +563,7 @@ bool writeBackup(const ZeltoDemoRepository& repository, const StoredBusiness& st
     if (!current)
         return false;
     if (offset != stored.size)
-        throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
+        throw ZeltoError::storage(QStringLiteral("No se pudo leer el negocio local guardado."));
     write("}");
     return true;
 }
@@ -880,12 +881,17 @@ RestoreResult restoreOver(ReadFile file, std::optional<StoredBusiness> current, 
         });
     } catch (...) {
         // Refused: the business stayed as it was, which is what a start
-        // finds without the note.
+        // finds without the note. A restore whose commit failed says
+        // whether it was stored, or that the business opened next shows it.
         try {
             ZeltoFreeRestoreJournal::clear(folder);
         } catch (const ZeltoFileError&) {
         }
-        throw;
+        try {
+            throw;
+        } catch (const ZeltoStorageFailure& failure) {
+            throw ZeltoError::storage(failure.forRestore());
+        }
     }
     if (observe)
         observe(RestoreStep::stored);

@@ -1,3 +1,6 @@
+#include <chrono>
+
+#include "domain/ZeltoMoney.h"
 #include "local/engine/LocalTestSupport.h"
 
 using namespace LocalTest;
@@ -78,6 +81,58 @@ TEST_F(ZeltoDemoRegisterSaleTest, RepeatedCompletionAnswersTheFirstSaleAndNeverS
     store->cancelSale(first.id, QStringLiteral("Cliente se arrepintió"));
     EXPECT_EQ(failureOf([&] { store->complete(order, cash(ZeltoTotals(order).totalCents())); }),
               QStringLiteral("La orden se canceló. Prepara otra orden para cobrar."));
+}
+
+TEST_F(ZeltoDemoRegisterSaleTest, AStartSaysTheLastSaleWhenItWasRecordedInTheLastMinutesUntilTheNextSale)
+{
+    // The program may stop right after "Registrar cobro" (the sale stored
+    // and printed); the register it starts again shows an empty order, and
+    // says the charge went through.
+    const QString kNotice = QStringLiteral("Última venta registrada: #00001 por %1");
+    struct Case {
+        const char* name;
+        bool sold;
+        std::chrono::minutes later;
+        bool said;
+    };
+    const std::vector<Case> cases = {
+        {"a start right after the sale", true, std::chrono::minutes(0), true},
+        {"a start ten minutes after it", true, std::chrono::minutes(10), true},
+        {"a start eleven minutes after it", true, std::chrono::minutes(11), false},
+        {"a start with nothing sold", false, std::chrono::minutes(0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name) + QStringLiteral(".sqlite3");
+        std::unique_ptr<ZeltoDemoRegister> selling = openDemo(business(), name);
+        int64_t charged = 0;
+        if (c.sold) {
+            selling->add(QStringLiteral("cafe"), 5);
+            const ZeltoOrder order = selling->state().order;
+            charged = ZeltoTotals(order).totalCents();
+            selling->complete(order, cash(charged));
+        }
+        // The register that sold it says nothing of it.
+        EXPECT_EQ(selling->lastSaleNotice(), QString());
+        selling.reset();
+        clock.advance(c.later);
+
+        ZeltoDemoRegister started(demoRepository(name), std::nullopt, std::nullopt, {}, clock);
+        EXPECT_TRUE(started.state().order.lines.empty());
+        const QString said = c.said ? kNotice.arg(ZeltoMoney::formatted(charged)) : QString();
+        EXPECT_EQ(started.lastSaleNotice(), said);
+        if (!c.said)
+            continue;
+
+        // Said until the next sale; other changes leave it.
+        QSignalSpy changed(&started, &ZeltoDemoRegister::stateChanged);
+        started.add(QStringLiteral("pan"), 1);
+        EXPECT_EQ(started.lastSaleNotice(), said);
+        const ZeltoOrder next = started.state().order;
+        started.complete(next, cash(ZeltoTotals(next).totalCents()));
+        EXPECT_EQ(started.lastSaleNotice(), QString());
+        EXPECT_EQ(changed.count(), 2);
+    }
 }
 
 TEST_F(ZeltoDemoRegisterSaleTest, ChecksBeforeMoneyIsRecordedComeInTheirOrder)

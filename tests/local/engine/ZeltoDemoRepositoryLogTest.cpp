@@ -1,3 +1,4 @@
+#include <csignal>
 #include <optional>
 
 #include <sys/stat.h>
@@ -5,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "local/engine/LocalTestSupport.h"
 #include "platform/ZeltoDeferredRelease.h"
@@ -70,6 +72,51 @@ ZELTO_TEST_CHILD(sellMarkingEachSale)
     // the database and removing it.
     ZeltoDeferredRelease::settle();
     return 0;
+}
+
+// Sells one sale in the free local business of the first argument; then,
+// while the register's connection stays open, a second connection of this
+// process reads the file: the repository's own copy of its log into the
+// database, as after a restore ("copy"), or another repository of the same
+// file ("repository"), the second argument. Says "sold" and waits; once let
+// go, sells another sale, says "saved" and is killed before anything closes.
+ZELTO_TEST_CHILD(sellAroundASecondConnection)
+{
+    FakeClock clock;
+    // Never destroyed: the process is killed with it open.
+    auto* store = new ZeltoDemoRegister(ZeltoDemoRepository(arguments.at(0), true), QStringLiteral("Papelería Robles"),
+                                        std::nullopt, [] { return kInstallation; }, clock);
+    const auto sell = [store] {
+        store->add(QStringLiteral("bolsa"), 1);
+        const ZeltoOrder order = store->state().order;
+        store->complete(order, cash(ZeltoTotals(order).totalCents()));
+    };
+    sell();
+    std::optional<ZeltoDemoRepository> other;
+    if (arguments.at(1) == QLatin1String("copy")) {
+        store->repository().copyLogIntoFile();
+    } else {
+        other.emplace(arguments.at(0), true);
+        if (other->storedRevision() != store->state().revision)
+            return 2;
+    }
+    TestChild::sayThenWait("sold");
+    sell();
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
+    out.write("saved\n");
+    out.flush();
+    ::kill(::getpid(), SIGKILL);
+    return 3;
+}
+
+// Another program on the same file: opens it with SQLite, reads the stored
+// revision and closes, leaving nothing open.
+ZELTO_TEST_CHILD(readStoredRevisionAndClose)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(arguments.at(0));
+    ZeltoSqliteStatement select = db.prepare("SELECT revision FROM demo_state WHERE id = 1");
+    return select.step() ? 0 : 1;
 }
 
 namespace {
@@ -162,6 +209,37 @@ TEST_F(ZeltoDemoRepositoryLogTest, NoSaleReportedSavedIsLostWhenTheRegisterCopie
     RecordProperty("log_restarts_mid_session", std::to_string(FileCalls::count(session, QStringLiteral("pwrite"), wal, 0)));
 }
 
+TEST_F(ZeltoDemoRepositoryLogTest, ASaleReportedSavedSurvivesAnotherProgramReadingWhileTheRegisterHasTwoConnections)
+{
+    // The register keeps its connection, and with it a lock on the file
+    // that tells any other program closing the file that the log beside it
+    // is still in use. A second connection of the same process must leave
+    // that lock in place: without it, the other program copies the log in
+    // and removes it under the register, whose next sale goes to a log no
+    // longer on disk.
+    for (const char* second : {"copy", "repository"}) {
+        SCOPED_TRACE(second);
+        const QString name = QStringLiteral("free-%1.sqlite3").arg(QString::fromLatin1(second));
+        std::unique_ptr<ZeltoDemoRegister> setup = openFree(business(true), name);
+        const QString file = setup->repository().url();
+        setup.reset();
+        ZeltoDeferredRelease::settle();
+
+        QProcess seller;
+        TestChild::start(seller, QStringLiteral("sellAroundASecondConnection"), {file, QString::fromLatin1(second)});
+        ASSERT_TRUE(seller.waitForReadyRead(30000));
+        ASSERT_EQ(seller.readLine().trimmed(), "sold");
+        ASSERT_EQ(TestChild::run(QStringLiteral("readStoredRevisionAndClose"), {file}), 0);
+        seller.closeWriteChannel();
+        ASSERT_TRUE(seller.waitForFinished(30000));
+        ASSERT_EQ(seller.readAll().trimmed(), "saved");
+
+        const std::optional<ZeltoDemoState> stored = freeRepository(name).load();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->sales.size(), 2u);
+    }
+}
+
 TEST_F(ZeltoDemoRepositoryLogTest, TheLogIsCopiedInWhileTheRegisterSellsAndStaysNearItsLimit)
 {
     // A day of sales in one run of the program, on one kept connection with
@@ -214,6 +292,37 @@ TEST_F(ZeltoDemoRepositoryLogTest, AReplacedBusinessReachesTheDatabaseFileWhenIt
     EXPECT_EQ(freeRepository().load(), replacement);
 }
 
+TEST_F(ZeltoDemoRepositoryLogTest, AfterARestoreTheLogIsStillCopiedInAsTheRegisterSells)
+{
+    // A restore stores its business without copying the log in at its
+    // commit and leaves that to its caller. The register then opened on the
+    // restored business sells on the same connection, which must copy its
+    // log in again after its commits, or the log grows with every sale for
+    // the rest of the session.
+    constexpr int kDaySales = 2'000;
+    std::unique_ptr<ZeltoDemoRegister> before = openFree(business(true));
+    const ZeltoDemoRepository repository = before->repository();
+    ZeltoDemoState restored = before->state();
+    restored.order.notes = QStringLiteral("restaurado");
+    restored.revision = before->state().revision + 1;
+    before.reset();
+    repository.replace(restored, restored.revision - 1);
+    repository.copyLogIntoFile();
+    ZeltoDemoRegister store(repository, restored, QStringLiteral("Papelería Robles"), std::nullopt,
+                            [] { return kInstallation; }, clock);
+
+    const QString wal = repository.url() + QStringLiteral("-wal");
+    qint64 largestLog = 0;
+    for (int sale = 1; sale <= kDaySales; ++sale) {
+        store.add(QStringLiteral("bolsa"), 1);
+        const ZeltoOrder order = store.state().order;
+        store.complete(order, cash(ZeltoTotals(order).totalCents()));
+        largestLog = std::max(largestLog, QFileInfo(wal).size());
+    }
+    EXPECT_LE(largestLog, ZeltoSqlite::kWriteAheadLogSizeLimit);
+    EXPECT_EQ(freeRepository().load()->sales.size(), size_t(kDaySales));
+}
+
 TEST_F(ZeltoDemoRepositoryLogTest, OnlyTheFreeLocalFileIsWrittenThroughALogAndItsFilesArePrivate)
 {
     std::unique_ptr<ZeltoDemoRegister> free = openFree(business(true));
@@ -245,7 +354,8 @@ TEST_F(ZeltoDemoRepositoryLogTest, AKeptConnectionFollowsTheFileAtItsPath)
 {
     const QString kChanged = QStringLiteral(
         "La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión guardada.");
-    const QString kLocked = QStringLiteral("No se pudo leer o guardar la caja de demostración. database is locked");
+    const QString kLocked =
+        QStringLiteral("No se pudo leer o guardar el negocio local. Otro programa está usando el archivo.");
     enum class Put { nothing, anotherFile, anotherFileWhileTheOldIsRead };
     struct Case {
         const char* name;

@@ -100,7 +100,8 @@ TEST_F(ZeltoDemoRepositoryPieceReaderTest, ReadWithoutPicturesTheRowsOfThePictur
 
 TEST_F(ZeltoDemoRepositoryPieceReaderTest, APieceOfAnotherSizeThanListedIsRefusedBeforeItPassesTheList)
 {
-    const QString kUnreadable = QStringLiteral("No se pudo leer la demostración guardada.");
+    // A free local business, which is never called a demonstration.
+    const QString kUnreadable = QStringLiteral("No se pudo leer el negocio local guardado.");
     struct Case {
         const char* name;
         // Bytes added to the first stored piece (negative: taken away).

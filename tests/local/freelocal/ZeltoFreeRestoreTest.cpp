@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -11,11 +12,35 @@
 #include "local/freelocal/ZeltoFreeBackupCopies.h"
 #include "local/freelocal/ZeltoFreeDepartures.h"
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
+#include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoFiles.h"
 #include "support/FileCalls.h"
 #include "support/TestChild.h"
 
 using namespace LocalTest;
+
+// Restores the backup file of the second argument over the free local
+// business of the first, changed once on the same connection beforehand,
+// while the next syncs of its log fail, as many as the third argument says;
+// writes what the restore said.
+ZELTO_TEST_CHILD(restoreOnAFailingDisk)
+{
+    FakeClock clock;
+    const ZeltoDemoRepository repository(arguments.at(0), true);
+    const QByteArray bytes = ZeltoFreeBackup::read(arguments.at(1));
+    ZeltoDemoState changed = *repository.load();
+    changed.order.notes = QStringLiteral("antes de restaurar");
+    const int64_t revision = ++changed.revision;
+    repository.save(changed, revision - 1);
+    if (!FileCalls::failSyncs(arguments.at(0) + QStringLiteral("-wal"), EIO, arguments.at(2).toInt()))
+        return 2;
+    const QString said = failureOf(
+        [&] { ZeltoFreeBackup::restore(bytes, repository, revision, [] { return kInstallation; }, clock); });
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
+    out.write(said.toUtf8());
+    return 0;
+}
 
 namespace {
 
@@ -299,6 +324,53 @@ TEST_F(ZeltoFreeRestoreTest, WhatLeavesIsWhatTheBackupDoesNotHold)
             ZeltoFreeDepartures::leaving(ZeltoFreeDepartures::recordsOf(c.stored), c.replacement);
         EXPECT_EQ(leaving, c.leaving);
         EXPECT_EQ(leaving.any(), c.leaving.sales > 0);
+    }
+}
+
+TEST_F(ZeltoFreeRestoreTest, ARestoreWhoseCommitFailsSaysWhetherTheBackupWasStored)
+{
+    const QString kNotStored = QStringLiteral(
+        "El respaldo no se restauró: el disco no pudo leer o escribir los datos. Tu negocio sigue como estaba; revisa "
+        "el disco y vuelve a intentarlo.");
+    const QString kUnknown = QStringLiteral(
+        "Aún no se sabe si el respaldo se restauró: el disco no pudo leer o escribir los datos. Revisa el disco y "
+        "pulsa Abrir negocio local para ver el negocio que quedó guardado.");
+    struct Case {
+        const char* name;
+        int failedSyncs;
+        QString said;
+        // The sales of the business the next opening shows: the backup's
+        // one, or the two of the business it was to replace.
+        size_t salesAfter;
+    };
+    const std::vector<Case> cases = {
+        {"the log is copied in without it", 1, kNotStored, 2},
+        {"the log keeps it", 2, kNoFailure, 1},
+        {"the file cannot tell yet", 3, kUnknown, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = openFree(business(true), QString::fromUtf8(c.name) + QStringLiteral(".sqlite3"));
+        sell(QStringLiteral("cafe"));
+        const QString backup = path(QString::fromUtf8(c.name) + QStringLiteral(".json"));
+        ZeltoFiles::replaceAtomically(backup, ZeltoFreeBackup::exportFrom(repository(), clock));
+        sell(QStringLiteral("pan"));
+        const QString file = repository().url();
+        // The restoring program is the only one with the file open.
+        store.reset();
+        ZeltoDeferredRelease::settle();
+
+        QStringList calls;
+        QByteArray said;
+        ASSERT_EQ(FileCalls::run(QStringLiteral("restoreOnAFailingDisk"),
+                                 {file, backup, QString::number(c.failedSyncs)}, folder.path(), calls, &said),
+                  0);
+        EXPECT_EQ(QString::fromUtf8(said), c.said);
+        EXPECT_EQ(FileCalls::count(calls, QStringLiteral("failed-fsync"), file + QStringLiteral("-wal")),
+                  c.failedSyncs);
+        const std::optional<ZeltoDemoState> stored = ZeltoDemoRepository(file, true).load();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->sales.size(), c.salesAfter);
     }
 }
 
