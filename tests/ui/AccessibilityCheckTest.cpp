@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -111,6 +112,30 @@ TEST(AccessibilityCheckTest, TellsWhatAScreenReaderUserWouldMiss)
              column.addWidget(list);
          },
          {QStringLiteral("zelto-sample-tables: a row speaks its identifier “zelto-sample-table-4”")}},
+        {"a cell that is one button, spoken by its cell",
+         [](QDialog& window, QVBoxLayout& column) {
+             auto* table = new QTableWidget(1, 1, &window);
+             table->setObjectName(QStringLiteral("zelto-sample-customers"));
+             table->setAccessibleName(QStringLiteral("Clientes"));
+             auto* spoken = new QTableWidgetItem;
+             spoken->setData(Qt::AccessibleTextRole, QStringLiteral("María López"));
+             table->setItem(0, 0, spoken);
+             table->setCellWidget(0, 0, new QPushButton(QStringLiteral("María López")));
+             column.addWidget(table);
+         },
+         {}},
+        {"a cell that is one button, spoken by nothing",
+         [](QDialog& window, QVBoxLayout& column) {
+             auto* table = new QTableWidget(1, 1, &window);
+             table->setObjectName(QStringLiteral("zelto-sample-customers"));
+             table->setAccessibleName(QStringLiteral("Clientes"));
+             auto* name = new QPushButton(QStringLiteral("María López"));
+             name->setObjectName(QStringLiteral("zelto-sample-open"));
+             table->setCellWidget(0, 0, name);
+             column.addWidget(table);
+         },
+         {QStringLiteral("zelto-sample-customers: a row showing “María López” is spoken empty"),
+          QStringLiteral("zelto-sample-open: a screen reader cannot reach it")}},
         {"buttons painted in a row",
          [](QDialog& window, QVBoxLayout& column) {
              auto* model = new QStandardItemModel(1, 1, &window);
