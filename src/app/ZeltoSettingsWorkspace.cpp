@@ -177,6 +177,7 @@ ZeltoSettingsWorkspace::ZeltoSettingsWorkspace(ZeltoSettingsMode mode, ZeltoSett
     : QWidget(parent, Qt::Window), m_mode(mode), m_navigation(navigation), m_actions(std::move(actions))
 {
     ZeltoAccessibility::identify(this, QStringLiteral("zelto-settings"));
+    ZeltoAccessibility::window(this);
     setWindowTitle(QStringLiteral("Ajustes"));
     setMinimumSize(850, 600);
     resize(960, 680);

@@ -563,7 +563,8 @@ void ZeltoWindow::presentWorkspace()
         old->hide();
         old->deleteLater();
     }
-    QFrame* popover = ZeltoWorkspacePopover::make(this, QStringLiteral("zelto-local-workspace-popover"));
+    QFrame* popover = ZeltoWorkspacePopover::make(this, QStringLiteral("zelto-local-workspace-popover"),
+                                                  m_workspaceButton->toolTip());
     auto* column = static_cast<QVBoxLayout*>(popover->layout());
 
     auto* header = new QHBoxLayout;

@@ -30,7 +30,7 @@ QLabel* amountLabel(int64_t cents, QWidget* parent)
 void addRow(QFormLayout* form, const QString& title, QLabel* value)
 {
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setAccessibleName(title);
+    ZeltoAccessibility::label(value, title);
     form->addRow(title, value);
 }
 

@@ -239,7 +239,7 @@ QLabel* amountRow(QFormLayout* form, const QString& title, bool semibold, QWidge
     auto* value = new ZeltoAmountLabel(QString(), parent);
     value->setFont(label(QString(), TextSize::body, semibold, parent)->font());
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    value->setAccessibleName(title);
+    ZeltoAccessibility::label(value, title);
     form->addRow(label(title, TextSize::body, semibold, parent), value);
     return value;
 }
@@ -289,7 +289,7 @@ ZeltoCashView::ZeltoCashView(ZeltoDemoRegister& store, ZeltoCashClosureDetails::
     activeColumn->addWidget(status);
     auto* openedRow = new QFormLayout;
     m_openedAt = new QLabel(active);
-    m_openedAt->setAccessibleName(QStringLiteral("Apertura"));
+    ZeltoAccessibility::label(m_openedAt, QStringLiteral("Apertura"));
     openedRow->addRow(QStringLiteral("Apertura"), m_openedAt);
     activeColumn->addLayout(openedRow);
     auto* summaryBox = new QGroupBox(QStringLiteral("Resumen del turno"), active);

@@ -223,6 +223,7 @@ QWidget* ZeltoCatalogView::buildSearchField()
     auto* row = static_cast<QHBoxLayout*>(m_searchFrame->layout());
     auto* icon = new QLabel(QStringLiteral("⌕"), m_searchFrame);
     icon->setForegroundRole(QPalette::PlaceholderText);
+    ZeltoAccessibility::hide(icon);
     row->addWidget(icon);
     m_search = plainField(QStringLiteral("Buscar producto por nombre o SKU"), m_searchFrame);
     ZeltoAccessibility::identify(m_search, QStringLiteral("catalog-search"),
@@ -236,7 +237,7 @@ QWidget* ZeltoCatalogView::buildSearchField()
     m_clearSearch->hide();
     row->addWidget(m_clearSearch);
     auto* focusSearch = borderless(QStringLiteral("Ctrl+F"), m_searchFrame);
-    ZeltoAccessibility::label(focusSearch, QStringLiteral("Buscar productos"));
+    ZeltoAccessibility::label(focusSearch, QStringLiteral("Buscar productos (Ctrl+F)"));
     focusSearch->setToolTip(QStringLiteral("Buscar productos (Ctrl+F)"));
     focusSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     row->addWidget(focusSearch);
@@ -266,6 +267,7 @@ QWidget* ZeltoCatalogView::buildBarcodeField()
     row->setSpacing(4);
     auto* icon = new QLabel(QStringLiteral("▥"), m_barcodeFrame);
     icon->setForegroundRole(QPalette::PlaceholderText);
+    ZeltoAccessibility::hide(icon);
     row->addWidget(icon);
     m_barcode = plainField(QStringLiteral("Escanear código"), m_barcodeFrame);
     ZeltoAccessibility::identify(m_barcode, QStringLiteral("zelto-local-scan"), QStringLiteral("Escanear código"));

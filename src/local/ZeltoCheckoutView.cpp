@@ -170,6 +170,7 @@ ZeltoCheckoutView::ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order,
     auto* footer = new QHBoxLayout;
     if (!m_store.isFreeLocal()) {
         m_originSymbol = secondaryLine(QStringLiteral("◌"), form);
+        ZeltoAccessibility::hide(m_originSymbol);
         footer->addWidget(m_originSymbol);
     }
     m_origin = secondaryLine(m_store.isFreeLocal() ? m_store.businessName().value_or(QString())

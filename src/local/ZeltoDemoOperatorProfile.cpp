@@ -10,7 +10,8 @@ ZeltoDemoOperatorProfile::ZeltoDemoOperatorProfile(ZeltoDemoRegister& store, Sel
                                                    QWidget* parent)
     : QToolButton(parent), m_store(store), m_select(std::move(select)), m_actions(std::move(actions))
 {
-    ZeltoAccessibility::identify(this, QStringLiteral("zelto-workspace-mode"), QStringLiteral("Perfil del operador"));
+    // Spoken by the operator's name it shows; the help text says what it is.
+    ZeltoAccessibility::identify(this, QStringLiteral("zelto-workspace-mode"));
     setToolTip(QStringLiteral("Perfil del operador"));
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIcon(QIcon::fromTheme(QStringLiteral("avatar-default")));

@@ -25,7 +25,7 @@ ZeltoLocalOperationSearch::ZeltoLocalOperationSearch(const QString& query, const
 
     auto* glass = new QLabel(this);
     glass->setPixmap(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(14, 14));
-    glass->setAccessibleName(QString());
+    ZeltoAccessibility::hide(glass);
     glass->setFocusPolicy(Qt::NoFocus);
     row->addWidget(glass);
 

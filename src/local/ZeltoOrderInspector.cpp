@@ -155,6 +155,8 @@ QLabel* artworkTile(QWidget* parent)
     tile->setObjectName(QStringLiteral("order-line-artwork"));
     tile->setFixedSize(33, 33);
     tile->setAlignment(Qt::AlignCenter);
+    // The line's name says what it is: its picture or symbol is drawing.
+    ZeltoAccessibility::hide(tile);
     const bool dark = ZeltoRegisterStyle::isDark(parent);
     tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; color: %2; }")
                             .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(dark)),
@@ -502,8 +504,7 @@ void ZeltoOrderInspector::buildHeading(QVBoxLayout* column)
     column->addLayout(heading);
 
     m_customer = new QPushButton(this);
-    ZeltoAccessibility::identify(m_customer, QStringLiteral("zelto-local-sale-customer"),
-                                 QStringLiteral("Cliente de la venta"));
+    ZeltoAccessibility::identify(m_customer, QStringLiteral("zelto-local-sale-customer"));
     m_customer->setAutoDefault(false);
     m_customer->setMinimumHeight(26);
     m_customer->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"));
@@ -517,7 +518,9 @@ void ZeltoOrderInspector::buildHeading(QVBoxLayout* column)
 void ZeltoOrderInspector::buildFunctions(QVBoxLayout* column)
 {
     m_functionsToggle = new QPushButton(this);
-    ZeltoAccessibility::identify(m_functionsToggle, QStringLiteral("zelto-local-sale-functions"));
+    // Spoken without the chevron its text ends with, which is drawing.
+    ZeltoAccessibility::identify(m_functionsToggle, QStringLiteral("zelto-local-sale-functions"),
+                                 QStringLiteral("Funciones de venta"));
     m_functionsToggle->setAutoDefault(false);
     m_functionsToggle->setMinimumHeight(25);
     m_functionsToggle->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"));
@@ -666,6 +669,8 @@ void ZeltoOrderInspector::refreshHeading(const ZeltoOrder& order, bool quoting)
     m_units->setText(ZeltoOperationWidgets::count(units, QStringLiteral("artículo"), QStringLiteral("artículos")));
     m_customer->setText(order.customer.name + QStringLiteral("  ▾"));
     m_customer->setToolTip(order.customer.name);
+    // Spoken without its chevron, which is drawing.
+    m_customer->setAccessibleName(QStringLiteral("Cliente de la venta, ") + order.customer.name);
 }
 
 void ZeltoOrderInspector::refreshFunctions(const ZeltoOrder& order, bool quoting)

@@ -123,6 +123,7 @@ ZeltoMacMigrationView::ZeltoMacMigrationView(ZeltoConnectedAccount& account, std
     auto* progressRow = new QHBoxLayout;
     m_progress = new QProgressBar;
     m_progress->setObjectName(QStringLiteral("zelto-migration-progress"));
+    ZeltoAccessibility::label(m_progress, QStringLiteral("Consultando o transfiriendo"));
     m_progress->setRange(0, 0);
     m_progress->setMaximumWidth(120);
     m_progressText = secondaryLine(QStringLiteral("Consultando o transfiriendo…"));

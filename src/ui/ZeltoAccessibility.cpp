@@ -1,5 +1,6 @@
 #include "ui/ZeltoAccessibility.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -7,9 +8,13 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr char kHidden[] = "zeltoAccessibilityHidden";
+constexpr char kRole[] = "zeltoAccessibilityRole";
+constexpr char kWidgetRows[] = "zeltoAccessibilityWidgetRows";
 
 class HiddenAccessible final : public QAccessibleWidget {
 public:
@@ -23,11 +28,87 @@ public:
     }
 };
 
-QAccessibleInterface* hiddenInterface(const QString&, QObject* object)
+// The view of `row` when it is a row widget placed in a list of widget
+// rows (it lies in the view's viewport).
+QAbstractItemView* rowsViewOf(const QWidget& row)
 {
-    if (object && object->isWidgetType() && object->property(kHidden).toBool())
-        return new HiddenAccessible(static_cast<QWidget*>(object));
+    const QWidget* viewport = row.parentWidget();
+    auto* view = viewport ? qobject_cast<QAbstractItemView*>(viewport->parentWidget()) : nullptr;
+    return view && view->viewport() == viewport && view->property(kWidgetRows).toBool() ? view : nullptr;
+}
+
+// A list of widget rows: its children are the rows shown, top to bottom,
+// not the cells, which speak nothing and hold no controls.
+class WidgetRowsAccessible final : public QAccessibleWidget {
+public:
+    explicit WidgetRowsAccessible(QAbstractItemView* view) : QAccessibleWidget(view, QAccessible::List) {}
+
+    int childCount() const override { return int(rows().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> shown = rows();
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown[index]) : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(rows().indexOf(child->object())) : -1;
+    }
+
+private:
+    QList<QWidget*> rows() const
+    {
+        QList<QWidget*> shown;
+        for (QObject* held : static_cast<QAbstractItemView*>(widget())->viewport()->children())
+            if (auto* row = qobject_cast<QWidget*>(held); row && !row->isHidden() && rowsViewOf(*row))
+                shown << row;
+        std::stable_sort(shown.begin(), shown.end(), [](const QWidget* a, const QWidget* b) { return a->y() < b->y(); });
+        return shown;
+    }
+};
+
+// A widget given a role of its own; a row of a list of widget rows has the
+// list as its parent, as the list has it as its child.
+class RoleAccessible final : public QAccessibleWidget {
+public:
+    RoleAccessible(QWidget* widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    QAccessibleInterface* parent() const override
+    {
+        if (QAbstractItemView* view = rowsViewOf(*widget()))
+            return QAccessible::queryAccessibleInterface(view);
+        return QAccessibleWidget::parent();
+    }
+};
+
+QAccessibleInterface* zeltoInterface(const QString&, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (widget->property(kHidden).toBool())
+        return new HiddenAccessible(widget);
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->property(kWidgetRows).toBool())
+        return new WidgetRowsAccessible(view);
+    if (const QVariant role = widget->property(kRole); role.isValid())
+        return new RoleAccessible(widget, QAccessible::Role(role.toInt()));
     return nullptr;
+}
+
+// Installed once, before the first widget it describes is asked about.
+// Qt makes a widget's interface as soon as the widget reports a change (a
+// label does as its text is set, in its constructor), before `widget` was
+// marked here: that one is dropped, so the next question comes here.
+void describeAgain(QWidget* widget)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(zeltoInterface);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 // A screen reader on Linux takes a picker's title from the label that names
@@ -111,13 +192,27 @@ void label(QWidget* widget, const QString& label)
 
 void hide(QWidget* widget)
 {
-    // Installed once, before the first decorative widget is asked about.
-    static const bool installed = [] {
-        QAccessible::installFactory(hiddenInterface);
-        return true;
-    }();
-    Q_UNUSED(installed);
     widget->setProperty(kHidden, true);
+    describeAgain(widget);
+}
+
+void window(QWidget* window)
+{
+    window->setProperty(kRole, int(QAccessible::Window));
+    describeAgain(window);
+}
+
+void widgetRows(QAbstractItemView* view)
+{
+    view->setProperty(kWidgetRows, true);
+    describeAgain(view);
+}
+
+void row(QWidget* row, const QString& name)
+{
+    row->setProperty(kRole, int(QAccessible::ListItem));
+    row->setAccessibleName(name);
+    describeAgain(row);
 }
 
 }  // namespace ZeltoAccessibility

@@ -4,6 +4,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredState.h"
 #include "ui/ZeltoTypography.h"
 
@@ -15,6 +16,7 @@ ZeltoCenteredLoading::ZeltoCenteredLoading(const QString& title, QWidget* parent
     column->setContentsMargins(15, 0, 15, 0);
 
     auto* indicator = new QProgressBar;
+    ZeltoAccessibility::hide(indicator);
     indicator->setRange(0, 0);
     indicator->setTextVisible(false);
     indicator->setMaximumWidth(164);

@@ -136,9 +136,8 @@ QString failureText(const std::exception& error)
 
 QLabel* heading(const QString& text, TextSize size, QWidget* parent)
 {
-    QLabel* result = label(text, size, true, parent);
-    result->setAccessibleName(text);
-    return result;
+    // Spoken by its text, whatever it later reads.
+    return label(text, size, true, parent);
 }
 
 QLabel* secondaryLine(const QString& text, QWidget* parent)
@@ -163,7 +162,7 @@ QWidget* amountRow(const QString& title, const QString& value, QWidget* parent, 
     line->setContentsMargins(0, 0, 0, 0);
     auto* name = new QLabel(title, row);
     auto* amount = new ZeltoAmountLabel(value, row);
-    amount->setAccessibleName(title);
+    ZeltoAccessibility::label(amount, title);
     line->addWidget(name);
     line->addStretch(1);
     line->addWidget(amount);
@@ -232,7 +231,7 @@ QWidget* textRow(const QString& title, const QString& value, QWidget* parent)
     auto* shown = new QLabel(value, row);
     shown->setWordWrap(true);
     shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    shown->setAccessibleName(title);
+    ZeltoAccessibility::label(shown, title);
     layout->addWidget(shown, 1);
     return row;
 }

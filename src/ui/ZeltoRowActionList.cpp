@@ -40,6 +40,8 @@ ZeltoRowActionList::ZeltoRowActionList(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A screen reader meets the rows and their buttons, not empty cells.
+    ZeltoAccessibility::widgetRows(this);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ZeltoRowActionList::fillVisible);
 }
 
@@ -102,6 +104,11 @@ QWidget* ZeltoRowActionList::makeRow(int row)
 {
     const Row& shown = m_rows[size_t(row)];
     auto* widget = new QWidget;
+    QStringList spoken{shown.title};
+    for (const QString& said : {shown.detail, shown.badge, shown.note})
+        if (!said.isEmpty())
+            spoken << said;
+    ZeltoAccessibility::row(widget, spoken.join(QStringLiteral(", ")));
     auto* layout = new QHBoxLayout(widget);
     layout->setContentsMargins(8, 4, 8, 4);
     auto* texts = new QVBoxLayout;

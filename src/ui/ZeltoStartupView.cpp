@@ -9,6 +9,7 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAppearance.h"
 #include "ui/ZeltoCenteredState.h"
 #include "ui/ZeltoPaintBands.h"
@@ -69,7 +70,9 @@ ZeltoStartupView::ZeltoStartupView(ZeltoStartupStage stage, std::optional<QStrin
         statusColumn->addWidget(makeLabel(title, heading, false));
         statusColumn->addWidget(makeLabel(detail, body, true));
         statusColumn->addSpacing(10);
+        // The stage's title says what it waits for.
         m_progress = new QProgressBar;
+        ZeltoAccessibility::hide(m_progress);
         m_progress->setRange(0, 0);
         m_progress->setTextVisible(false);
         m_progress->setMaximumWidth(164);

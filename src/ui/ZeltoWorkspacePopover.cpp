@@ -3,14 +3,17 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoTypography.h"
 
 namespace ZeltoWorkspacePopover {
 
-QFrame* make(QWidget* parent, const QString& objectName)
+QFrame* make(QWidget* parent, const QString& objectName, const QString& title)
 {
     auto* popover = new QFrame(parent, Qt::Popup);
     popover->setObjectName(objectName);
+    popover->setWindowTitle(title);
+    ZeltoAccessibility::window(popover);
     // A click on the workspace button while the popover is up only closes it.
     popover->setAttribute(Qt::WA_NoMouseReplay);
     popover->setFrameShape(QFrame::StyledPanel);

@@ -9,8 +9,9 @@ class QWidget;
 namespace ZeltoWorkspacePopover {
 
 // An empty popup of the workspace popover's width and font, with a column
-// layout of no margins that the caller fills.
-QFrame* make(QWidget* parent, const QString& objectName);
+// layout of no margins that the caller fills; a screen reader announces it
+// as a window named `title`.
+QFrame* make(QWidget* parent, const QString& objectName, const QString& title);
 // Sized to what was put in it and shown right below `anchor`.
 void showBelow(QFrame* popover, const QWidget* anchor);
 

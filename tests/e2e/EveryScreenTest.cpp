@@ -20,6 +20,7 @@
 #include "e2e/ProgramDriver.h"
 #include "e2e/ShopFake.h"
 #include "e2e/ScreenWalks.h"
+#include "support/MemoryKeyring.h"
 #include "support/TestChild.h"
 #include "ui/ZeltoWheelRule.h"
 #include "ui/ZeltoWindowFrame.h"
@@ -33,8 +34,10 @@
 // mode or the session (EveryScreenLeaving.h). Each screen reached is
 // checked (ScreenWalks.h): nothing cut, no cell of a list or table cut,
 // nothing past the window's or the screen's edge, no two controls over one
-// another, no English. The child
-// tells each fault ("shown screen WHERE: FAULT"); the test expects none.
+// another, no English, and nothing a screen reader would miss or misread.
+// The connected walks keep their session in memory, so they need no
+// keyring. The child tells each fault ("shown screen WHERE: FAULT"); the
+// test expects none.
 
 using namespace ProgramDriver;
 
@@ -225,6 +228,9 @@ ZELTO_TEST_CHILD_WITHOUT_APPLICATION(walkFreeLocal)
 
 ZELTO_TEST_CHILD_WITHOUT_APPLICATION(walkConnected)
 {
+    // The walks look at screens, not at the keyring: the session is kept in
+    // memory, so they run wherever no Secret Service does.
+    ZeltoConnectedKeyring::useForTesting(std::make_shared<MemoryKeyring>());
     return asTheProgram([&] {
         return runInProgram(arguments, [&arguments](ConnectedProgram& program) {
             signInToCajaUno();
@@ -299,8 +305,6 @@ TEST_P(EveryScreenTest, ShowsWhole)
     const QString child = QString::fromLatin1(walk.child);
     const QString part = QString::fromLatin1(walk.part);
     if (child == QLatin1String("walkConnected")) {
-        if (qEnvironmentVariable("ZELTO_TEST_SECRET_SERVICE") != QLatin1String("1"))
-            GTEST_SKIP() << "no Secret Service: run through tools/test";
         ASSERT_EQ(runConnectedChild(part, QString::fromLatin1(walk.role), walk.service), 0) << all();
     } else {
         ASSERT_EQ(runLocalChild(child, part), 0) << all();

@@ -137,10 +137,10 @@ bool showsText(const QWidget& root, const QString& text)
     return false;
 }
 
-QString labelNamed(const QWidget& root, const QString& accessibleName)
+QString labelNamed(const QWidget& root, const QString& title)
 {
     for (QLabel* label : root.findChildren<QLabel*>())
-        if (label->isVisible() && label->accessibleName() == accessibleName)
+        if (label->isVisible() && label->accessibleDescription() == title)
             return label->text();
     return {};
 }

@@ -69,8 +69,9 @@ QString rowValue(const QWidget* row);
 QString valueBeside(const QWidget& root, const QString& title);
 // Whether a visible label of `root` reads `text`.
 bool showsText(const QWidget& root, const QString& text);
-// The text of a visible label of `root` named for assistive technology `name`.
-QString labelNamed(const QWidget& root, const QString& accessibleName);
+// The text of a visible label of `root` that assistive technology describes
+// as `title`: the caption of the value it shows.
+QString labelNamed(const QWidget& root, const QString& title);
 
 // Tells the test what a screen showed: one line "shown WHAT VALUE...".
 void tell(const QString& what, const QStringList& values);

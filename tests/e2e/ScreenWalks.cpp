@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "e2e/ProgramDriver.h"
+#include "support/AccessibilityCheck.h"
 #include "support/LanguageCheck.h"
 #include "support/LayoutCheck.h"
 #include "support/WheelCheck.h"
@@ -32,6 +33,14 @@ void picture(QWidget& window, const QString& where)
     QFile ways(folder + QStringLiteral("/ways.txt"));
     if (ways.open(QIODevice::Append))
         ways.write((name + QLatin1Char(' ') + where + QLatin1Char('\n')).toUtf8());
+}
+
+// Each fault is told once, with the first way to it.
+void tellFaultOnce(const QString& where, const QString& fault)
+{
+    static std::set<QString> told;
+    if (told.insert(fault).second)
+        tell(QStringLiteral("screen"), {where + QLatin1Char(':'), fault});
 }
 
 bool qtOwn(const QWidget& window)
@@ -69,15 +78,16 @@ QStringList leaving()
 void check(QWidget& window, const QString& where)
 {
     picture(window, where);
-    static std::set<QString> told;
-    const auto tellOnce = [&](const QString& fault) {
-        if (told.insert(fault).second)
-            tell(QStringLiteral("screen"), {where + QLatin1Char(':'), fault});
-    };
+    const auto tellOnce = [&](const QString& fault) { tellFaultOnce(where, fault); };
     // Every screen speaks Spanish, Qt's own dialogs too, down to what they
     // unfold.
     for (const QString& english : LanguageCheck::english(window, qtOwn(window)))
         tellOnce(english);
+    // What a screen reader meets: every window titled, every control named
+    // by the words it shows, every row spoken (Qt's own dialogs as windows
+    // only).
+    for (const QString& unspoken : AccessibilityCheck::faults(window))
+        tellOnce(unspoken);
     // Qt's own dialogs (choosing a file, printing) are Qt's to lay out.
     if (qtOwn(window))
         return;
@@ -106,9 +116,15 @@ ScreenWalker::Options options(const QStringList& never)
     // once its answer is in.
     options.idle = [] {
         for (QWidget* shown : QApplication::topLevelWidgets())
-            for (const QProgressBar* bar : shown->findChildren<QProgressBar*>())
-                if (bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0)
+            for (QProgressBar* bar : shown->findChildren<QProgressBar*>())
+                if (bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0) {
+                    // A wait is spoken while it turns: the screen around it
+                    // is looked at only once it ended.
+                    const QString unspoken = AccessibilityCheck::unspoken(*bar);
+                    if (!unspoken.isEmpty())
+                        tellFaultOnce(QStringLiteral("while %1 waits").arg(shown->windowTitle()), unspoken);
                     return false;
+                }
         return true;
     };
     return options;

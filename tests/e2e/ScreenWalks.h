@@ -13,8 +13,11 @@ class QWidget;
 // they reach is looked at, and how a walk runs from its starting screens.
 // Each screen is checked at 1,024 × 768: nothing cut, no cell of a list or
 // table cut, nothing past the window's or the screen's edge, no two controls
-// over one another, no English, no value the wheel changes. Each fault is told once
-// ("shown screen WHERE: FAULT"), with the first way to it.
+// over one another, no English, no value the wheel changes, and what a
+// screen reader meets (support/AccessibilityCheck.h: every window titled,
+// every control and row spoken by the words it shows, no identifier and no
+// drawn glyph read aloud, every wait named while it turns). Each fault is
+// told once ("shown screen WHERE: FAULT"), with the first way to it.
 namespace ScreenWalks {
 
 // What no walk presses unless it is the walk of that press: leaving the

@@ -29,7 +29,7 @@ protected:
 
     static QString value(const QWidget& sheet, const char* title)
     {
-        const QLabel* label = accessible<QLabel>(sheet, QString::fromUtf8(title));
+        const QLabel* label = described<QLabel>(sheet, QString::fromUtf8(title));
         return label ? label->text() : QStringLiteral("(sin fila)");
     }
 };
@@ -60,7 +60,7 @@ TEST_F(ZeltoCashClosureDetailsTest, ShowsTheBoxesTheShiftHas)
     EXPECT_EQ(value(sheet, "Efectivo esperado"), ZeltoMoney::formatted(80'000));
     EXPECT_EQ(value(sheet, "Efectivo contado"), ZeltoMoney::formatted(77'500));
     EXPECT_EQ(value(sheet, "Diferencia"), ZeltoMoney::formatted(-2'500));
-    EXPECT_EQ(accessible<QLabel>(sheet, QStringLiteral("Nota")), nullptr);
+    EXPECT_EQ(described<QLabel>(sheet, QStringLiteral("Nota")), nullptr);
 
     auto* denominations = named<QGroupBox>(sheet, QStringLiteral("denominationSummary"));
     ASSERT_NE(denominations, nullptr);

@@ -37,7 +37,7 @@ protected:
     QDialog* sheet() const { return pane->presentedSheet(); }
     QString amount(const char* title) const
     {
-        return accessible<QLabel>(*pane, QString::fromUtf8(title))->text();
+        return described<QLabel>(*pane, QString::fromUtf8(title))->text();
     }
     void press(QWidget& root, const char* text) const
     {
@@ -277,9 +277,9 @@ TEST_F(ZeltoCashViewTest, ClosingShowsTheClosedShiftsFiguresWithItsReportToPrint
     EXPECT_EQ(closed->windowTitle(), QStringLiteral("Turno cerrado"));
     EXPECT_EQ(closed->shift().id, shiftID);
     EXPECT_EQ(closed->shift(), store->state().closedShifts.front());
-    EXPECT_EQ(accessible<QLabel>(*closed, QStringLiteral("Efectivo esperado"))->text(), ZeltoMoney::formatted(54'900));
-    EXPECT_EQ(accessible<QLabel>(*closed, QStringLiteral("Efectivo contado"))->text(), ZeltoMoney::formatted(54'900));
-    EXPECT_EQ(accessible<QLabel>(*closed, QStringLiteral("Diferencia"))->text(), ZeltoMoney::formatted(0));
+    EXPECT_EQ(described<QLabel>(*closed, QStringLiteral("Efectivo esperado"))->text(), ZeltoMoney::formatted(54'900));
+    EXPECT_EQ(described<QLabel>(*closed, QStringLiteral("Efectivo contado"))->text(), ZeltoMoney::formatted(54'900));
+    EXPECT_EQ(described<QLabel>(*closed, QStringLiteral("Diferencia"))->text(), ZeltoMoney::formatted(0));
     EXPECT_EQ(LayoutCheck::faults(*closed).join(u'\n').toStdString(), "");
 
     press(*closed, "Imprimir");

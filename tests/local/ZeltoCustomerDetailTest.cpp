@@ -49,7 +49,7 @@ struct Opened {
     // The value shown in the row titled `title` on "Datos".
     QString value(const QString& title) const
     {
-        const QLabel* label = accessible<QLabel>(*file, title);
+        const QLabel* label = described<QLabel>(*file, title);
         return label && label->isVisibleTo(file.get()) ? label->text() : QString();
     }
     bool sayingNoPurchases() const

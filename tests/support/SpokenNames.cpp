@@ -14,9 +14,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
-namespace {
-
-bool isControl(const QWidget& widget)
+bool SpokenNames::isControl(const QWidget& widget)
 {
     if (qobject_cast<const QScrollBar*>(&widget) || qobject_cast<const QHeaderView*>(&widget))
         return false;
@@ -26,9 +24,7 @@ bool isControl(const QWidget& widget)
         || qobject_cast<const QAbstractItemView*>(&widget) || qobject_cast<const QAbstractSlider*>(&widget);
 }
 
-// A part of a composite control that Qt names through its owner: the line
-// of a picker or a number field, the list of a picker, a calendar's cells.
-bool insideComposite(const QWidget& widget)
+bool SpokenNames::insideComposite(const QWidget& widget)
 {
     for (const QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
         if (qobject_cast<const QComboBox*>(up) || qobject_cast<const QAbstractSpinBox*>(up)
@@ -39,8 +35,6 @@ bool insideComposite(const QWidget& widget)
     }
     return false;
 }
-
-}  // namespace
 
 QString SpokenNames::of(QWidget& control)
 {

@@ -47,6 +47,17 @@ T* accessible(const QObject& root, const QString& accessibleName)
     return nullptr;
 }
 
+// The value that assistive technology describes by `caption`, the title
+// shown beside it: a screen reader speaks the value itself.
+template <class T = QLabel>
+T* described(const QObject& root, const QString& caption)
+{
+    for (T* widget : root.findChildren<T*>())
+        if (widget->accessibleDescription() == caption)
+            return widget;
+    return nullptr;
+}
+
 inline QAbstractButton* button(const QObject& root, const QString& text)
 {
     for (QAbstractButton* candidate : root.findChildren<QAbstractButton*>())

@@ -1,6 +1,9 @@
 #include <functional>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/AccessibilityCheck.h"
 #include "support/SpokenNames.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoRowActionList.h"
 
 // The identifier is the object name automation finds a control by; what a
 // screen reader says is the control's own text, or the label given for a
@@ -76,4 +81,76 @@ TEST(ZeltoAccessibility, APickersTitleFollowsItWhereverItIsPlaced)
     picker->show();
     EXPECT_EQ(SpokenNames::of(*picker), QStringLiteral("Medio"));
     EXPECT_EQ(SpokenNames::faults(second), QStringList());
+}
+
+// A glyph that is only drawing stays out of what is read, though its label
+// reported its text while it was made, before it was marked.
+TEST(ZeltoAccessibility, ADecorativeGlyphIsNeverRead)
+{
+    QDialog window;
+    window.setWindowTitle(QStringLiteral("Progreso"));
+    auto* column = new QVBoxLayout(&window);
+    auto* mark = new QLabel(QStringLiteral("✓"), &window);
+    ZeltoAccessibility::hide(mark);
+    column->addWidget(mark);
+    column->addWidget(new QLabel(QStringLiteral("Configuración revisada"), &window));
+    window.show();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(mark)->state().invisible);
+    EXPECT_EQ(AccessibilityCheck::faults(window), QStringList());
+}
+
+// A window made of a plain widget (the settings, a popover) is announced as
+// a window, by its title, not as a panel.
+TEST(ZeltoAccessibility, APlainWidgetWindowIsAnnouncedAsAWindow)
+{
+    QWidget settings;
+    settings.setWindowTitle(QStringLiteral("Ajustes"));
+    ZeltoAccessibility::window(&settings);
+    settings.show();
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(&settings);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::Window);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Ajustes"));
+    EXPECT_EQ(AccessibilityCheck::faults(settings), QStringList());
+}
+
+// The classifications' list: each row shown is a list item spoken by its
+// texts, and its Editar and Eliminar are reached through it by name, as the
+// list's own cells would hide them.
+TEST(ZeltoAccessibility, TheRowsOfAnActionListAreSpokenAndTheirButtonsReached)
+{
+    QDialog window;
+    window.setWindowTitle(QStringLiteral("Clasificaciones"));
+    auto* column = new QVBoxLayout(&window);
+    auto* list = new ZeltoRowActionList(&window);
+    list->setAccessibleName(QStringLiteral("Clasificaciones"));
+    list->setRows({{QStringLiteral("Bebidas"), QString(), QString(), QStringLiteral("Global")},
+                   {QStringLiteral("Panadería"), QStringLiteral("Pan dulce y salado"), QString(), QString()},
+                   {QStringLiteral("Abarrotes"), QString(), QStringLiteral("En uso"), QString()}});
+    column->addWidget(list);
+    window.resize(400, 400);
+    window.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(AccessibilityCheck::faults(window), QStringList());
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::List);
+    QStringList rows;
+    QStringList buttons;
+    for (int i = 0; i < spoken->childCount(); ++i) {
+        QAccessibleInterface* row = spoken->child(i);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->parent()->object(), list);
+        EXPECT_EQ(spoken->indexOfChild(row), i);
+        rows << row->text(QAccessible::Name);
+        for (int j = 0; j < row->childCount(); ++j)
+            if (row->child(j)->role() == QAccessible::Button)
+                buttons << row->child(j)->text(QAccessible::Name);
+    }
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Bebidas, Global"), QStringLiteral("Panadería, Pan dulce y salado"),
+                                 QStringLiteral("Abarrotes, En uso")}));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Editar Bebidas"), QStringLiteral("Eliminar Bebidas"),
+                                    QStringLiteral("Editar Panadería"), QStringLiteral("Eliminar Panadería")}));
 }

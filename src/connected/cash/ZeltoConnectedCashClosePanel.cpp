@@ -342,7 +342,7 @@ void ZeltoConnectedCashClosePanel::rebuildReview()
     const auto add = [&](const QString& title, const QString& value) {
         QLabel* shown = new QLabel(value, values);
         shown->setWordWrap(true);
-        shown->setAccessibleName(title);
+        ZeltoAccessibility::label(shown, title);
         form->addRow(title, shown);
     };
     const QString note = trimmedNote();

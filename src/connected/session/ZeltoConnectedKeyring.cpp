@@ -1,5 +1,7 @@
 #include "connected/session/ZeltoConnectedKeyring.h"
 
+#include <mutex>
+
 #include "connected/session/ZeltoNetworkSystem.h"
 
 namespace {
@@ -41,10 +43,20 @@ private:
     }
 };
 
+std::mutex testingKeyringMutex;
+std::shared_ptr<ZeltoConnectedKeyring> testingKeyring;
+
 }  // namespace
 
 std::shared_ptr<ZeltoConnectedKeyring> ZeltoConnectedKeyring::secretService()
 {
     static const auto keyring = std::make_shared<ModuleKeyring>();
-    return keyring;
+    const std::lock_guard lock(testingKeyringMutex);
+    return testingKeyring ? testingKeyring : keyring;
+}
+
+void ZeltoConnectedKeyring::useForTesting(std::shared_ptr<ZeltoConnectedKeyring> keyring)
+{
+    const std::lock_guard lock(testingKeyringMutex);
+    testingKeyring = std::move(keyring);
 }

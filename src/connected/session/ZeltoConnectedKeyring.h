@@ -27,4 +27,9 @@ public:
     // without a reachable keyring every call fails and nothing is written
     // anywhere else.
     static std::shared_ptr<ZeltoConnectedKeyring> secretService();
+
+    // Tests only: what secretService() gives from now on, for a run of the
+    // whole program whose subject is not the keyring (nullptr: the Secret
+    // Service again).
+    static void useForTesting(std::shared_ptr<ZeltoConnectedKeyring> keyring);
 };

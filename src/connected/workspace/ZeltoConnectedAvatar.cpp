@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "connected/catalog/ZeltoProductPhotoView.h"
+#include "ui/ZeltoAccessibility.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ ZeltoConnectedAvatar::ZeltoConnectedAvatar(const std::optional<QString>& image, 
 {
     setFixedSize(kSide, kSide);
     // Decorative: the name beside it says who it is.
-    setAccessibleName(QString());
+    ZeltoAccessibility::hide(this);
     const std::optional<QUrl> url = image ? ZeltoProductPhotoSource::httpsURL(*image) : std::nullopt;
     if (!url)
         return;

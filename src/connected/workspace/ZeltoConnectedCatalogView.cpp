@@ -256,7 +256,7 @@ void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(8);
     auto* glass = new QLabel(QStringLiteral("⌕"), m_searchField);
-    glass->setAccessibleName(QString());
+    ZeltoAccessibility::hide(glass);
     row->addWidget(glass);
     m_search = new QLineEdit(m_searchField);
     m_search->setPlaceholderText(QStringLiteral("Buscar producto por nombre o SKU"));
@@ -283,7 +283,7 @@ void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
     m_searchButton = new QToolButton(m_searchField);
     m_searchButton->setObjectName(QStringLiteral("zelto-connected-search-button"));
     m_searchButton->setText(QStringLiteral("Ctrl+F"));
-    m_searchButton->setAccessibleName(QStringLiteral("Buscar productos"));
+    m_searchButton->setAccessibleName(QStringLiteral("Buscar productos (Ctrl+F)"));
     m_searchButton->setToolTip(QStringLiteral("Buscar productos (Ctrl+F)"));
     m_searchButton->setAutoRaise(true);
     connect(m_searchButton, &QToolButton::clicked, this, &ZeltoConnectedCatalogView::searchOrFocus);
@@ -317,6 +317,7 @@ void ZeltoConnectedCatalogView::buildControls(QVBoxLayout* column)
     row->addWidget(m_categorySpace, 1);
     auto* progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("zelto-connected-catalog-progress"));
+    ZeltoAccessibility::label(progress, QStringLiteral("Actualizando catálogo"));
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setFixedSize(16, 16);
@@ -389,7 +390,9 @@ void ZeltoConnectedCatalogView::buildResults(QVBoxLayout* column)
     auto* status = new QHBoxLayout(m_filterLoading);
     status->setContentsMargins(14, 10, 14, 10);
     status->setSpacing(10);
+    // The text beside it says what it waits for.
     auto* spinner = new QProgressBar(m_filterLoading);
+    ZeltoAccessibility::hide(spinner);
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
     spinner->setFixedSize(16, 16);

@@ -42,7 +42,7 @@ ZeltoConnectedCodeRow::ZeltoConnectedCodeRow(Inputs inputs, QWidget* parent)
     row->setSpacing(6);
     auto* icon = new QLabel(QStringLiteral("▥"), this);
     icon->setForegroundRole(QPalette::PlaceholderText);
-    icon->setAccessibleName(QString());
+    ZeltoAccessibility::hide(icon);
     row->addWidget(icon);
     m_code = new QLineEdit(this);
     m_code->setFrame(false);

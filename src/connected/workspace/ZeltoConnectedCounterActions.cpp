@@ -39,8 +39,8 @@ ZeltoConnectedCounterActions::ZeltoConnectedCounterActions(Actions actions, QWid
 QPushButton* ZeltoConnectedCounterActions::button(const QString& text, const QString& id, const Action& action)
 {
     auto* button = new QPushButton(text, this);
+    // Spoken by its text, whatever it later reads.
     button->setObjectName(id);
-    button->setAccessibleName(text);
     button->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout, QFont::Medium));
     connect(button, &QPushButton::clicked, this, [action] {
         if (action)

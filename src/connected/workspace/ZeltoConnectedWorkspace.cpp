@@ -540,7 +540,8 @@ void ZeltoConnectedWorkspace::presentWorkspace()
         old->deleteLater();
     }
     const ZeltoConnectedContext::User& user = state.context->user;
-    QFrame* popover = ZeltoWorkspacePopover::make(this, QStringLiteral("zelto-connected-workspace-popover"));
+    QFrame* popover = ZeltoWorkspacePopover::make(this, QStringLiteral("zelto-connected-workspace-popover"),
+                                                  m_switcher->toolTip());
     auto* column = static_cast<QVBoxLayout*>(popover->layout());
 
     auto* header = new QHBoxLayout;
@@ -566,6 +567,7 @@ void ZeltoConnectedWorkspace::presentWorkspace()
     header->addStretch(1);
     auto* busy = new QProgressBar;
     busy->setObjectName(QStringLiteral("zelto-connected-busy"));
+    ZeltoAccessibility::label(busy, QStringLiteral("Actualizando cuenta"));
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     busy->setFixedWidth(36);

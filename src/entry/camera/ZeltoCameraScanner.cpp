@@ -56,6 +56,7 @@ ZeltoCameraScanner::ZeltoCameraScanner(OnScan onScan, const ZeltoCameraDevices& 
     m_spinner = blackPanel(area);
     auto* spinnerLayout = new QVBoxLayout(m_spinner);
     auto* spinner = new QProgressBar(m_spinner);
+    ZeltoAccessibility::label(spinner, QStringLiteral("Abriendo cámara"));
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
     spinner->setFixedSize(120, 6);

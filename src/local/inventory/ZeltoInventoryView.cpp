@@ -257,10 +257,12 @@ ZeltoInventoryView::ZeltoInventoryView(ZeltoDemoRegister& store, ZeltoQuickNumbe
         segmentGroup->addButton(segment);
         segments->addWidget(segment);
     }
-    ZeltoAccessibility::identify(m_catalogSegment, QStringLiteral("zelto-local-inventory-catalog"),
-                                 QStringLiteral("Vista de inventario"));
-    ZeltoAccessibility::identify(m_historySegment, QStringLiteral("zelto-local-inventory-history"),
-                                 QStringLiteral("Vista de inventario"));
+    // Each segment says its own view; what they choose between is their
+    // description.
+    for (QPushButton* segment : {m_catalogSegment, m_historySegment})
+        segment->setAccessibleDescription(QStringLiteral("Vista de inventario"));
+    ZeltoAccessibility::identify(m_catalogSegment, QStringLiteral("zelto-local-inventory-catalog"));
+    ZeltoAccessibility::identify(m_historySegment, QStringLiteral("zelto-local-inventory-history"));
     m_catalogSegment->setChecked(true);
     header->addLayout(segments);
     m_newButton = prominentButton(QStringLiteral("Nuevo artículo"), this);

@@ -124,6 +124,7 @@ ZeltoGuideTour::ZeltoGuideTour(std::function<void()> showLibrary, std::function<
     auto* progressRow = new QHBoxLayout;
     m_progress = new QProgressBar;
     m_progress->setObjectName(QStringLiteral("zelto-guide-tour-progress-bar"));
+    ZeltoAccessibility::label(m_progress, QStringLiteral("Avance del recorrido"));
     m_progress->setRange(0, kSteps);
     m_progress->setTextVisible(false);
     m_progress->setMaximumWidth(180);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "support/ZeltoSupportWidgets.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoTypography.h"
 
 using ZeltoSupportWidgets::named;
@@ -92,6 +93,7 @@ ZeltoSupportTicketEditor::ZeltoSupportTicketEditor(ZeltoSupportTicketCreation& c
 
     auto* footer = new QHBoxLayout;
     m_progress = new QProgressBar;
+    ZeltoAccessibility::label(m_progress, QStringLiteral("Enviando ticket"));
     m_progress->setRange(0, 0);
     m_progress->setMaximumWidth(80);
     footer->addWidget(m_progress);

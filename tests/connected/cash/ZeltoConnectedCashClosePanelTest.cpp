@@ -313,8 +313,8 @@ TEST(ZeltoConnectedCashClosePanel, TheReviewedCloseIsSentAsShown)
         EXPECT_TRUE(closing.panel->reviewing());
         EXPECT_EQ(closing.primary()->text(), c.title);
         EXPECT_EQ(closing.primary()->objectName(), QStringLiteral("zelto-connected-cash-close-submit"));
-        EXPECT_EQ(accessible<QLabel>(*closing.panel, QStringLiteral("Nota de cierre"))->text(), QStringLiteral("falta"));
-        EXPECT_EQ(accessible<QLabel>(*closing.panel, QStringLiteral("Depósito informado")) != nullptr,
+        EXPECT_EQ(described<QLabel>(*closing.panel, QStringLiteral("Nota de cierre"))->text(), QStringLiteral("falta"));
+        EXPECT_EQ(described<QLabel>(*closing.panel, QStringLiteral("Depósito informado")) != nullptr,
                   c.sent.deposit.has_value());
         EXPECT_FALSE(shown(closing.find(QStringLiteral("zelto-connected-cash-count-method")), *closing.panel));
         EXPECT_EQ(LayoutCheck::faults(*closing.panel).join(u'\n').toStdString(), "");

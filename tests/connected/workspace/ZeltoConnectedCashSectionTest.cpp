@@ -181,7 +181,7 @@ TEST_F(CashSectionTest, ACashierOpensTheShiftFromTheCashSection)
     EXPECT_EQ(cash->applied["open"], 1);
     bool expected = false;
     for (QLabel* label : named("zelto-connected-cash")->findChildren<QLabel*>())
-        expected = expected || (label->isVisible() && label->accessibleName() == QStringLiteral("Efectivo esperado")
+        expected = expected || (label->isVisible() && label->accessibleDescription() == QStringLiteral("Efectivo esperado")
                                 && label->text() == ZeltoMoney::formatted(50'000));
     EXPECT_TRUE(expected) << "the fund is the expected cash";
     EXPECT_EQ(faultsOfCashSection(*workspace), "");

@@ -106,6 +106,7 @@ ZeltoBrandingAdminSettings::ZeltoBrandingAdminSettings(QString tenantName, Zelto
     auto* title = new QLabel(QStringLiteral("Logos y colores de recibos"));
     title->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
     m_progress = named(new QProgressBar, QStringLiteral("zelto-branding-progress"));
+    ZeltoAccessibility::label(m_progress, QStringLiteral("Actualizando logos y colores"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setMaximumWidth(60);

@@ -30,8 +30,9 @@ namespace {
 
 QPushButton* buttonOperationSettings(const QString& name, const QString& title)
 {
+    // Spoken by its text, whatever it later reads.
     auto* made = new QPushButton(title);
-    ZeltoAccessibility::identify(made, name, title);
+    ZeltoAccessibility::identify(made, name);
     made->setAutoDefault(false);
     return made;
 }
@@ -69,6 +70,7 @@ QWidget* symbolLabel(const QString& symbol, QLabel* text)
 QProgressBar* busyIndicator()
 {
     auto* indicator = new QProgressBar;
+    ZeltoAccessibility::label(indicator, QStringLiteral("Actualizando configuración"));
     indicator->setRange(0, 0);
     indicator->setTextVisible(false);
     indicator->setFixedWidth(80);

@@ -53,8 +53,9 @@ QVBoxLayout* stack(QWidget* owner, int spacing, int vertical = 0)
 
 QPushButton* button(const QString& name, const QString& title)
 {
+    // Spoken by its text, whatever it later reads.
     auto* made = new QPushButton(title);
-    ZeltoAccessibility::identify(made, name, title);
+    ZeltoAccessibility::identify(made, name);
     made->setAutoDefault(false);
     return made;
 }
@@ -212,6 +213,7 @@ ZeltoTerminalAdminSettings::ZeltoTerminalAdminSettings(ZeltoTerminalAdminSetting
     ZeltoAccessibility::identify(m_notice, QStringLiteral("zelto-terminal-notice"));
     column->addWidget(m_notice);
     auto* busy = new QProgressBar;
+    ZeltoAccessibility::label(busy, QStringLiteral("Actualizando terminales"));
     busy->setRange(0, 0);
     busy->setTextVisible(false);
     busy->setFixedWidth(80);

@@ -187,7 +187,8 @@ ZeltoOrganizationAdminView::ZeltoOrganizationAdminView(Inputs inputs, QWidget* p
     QSizePolicy keep = m_progress->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_progress->setSizePolicy(keep);
-    ZeltoAccessibility::identify(m_progress, QStringLiteral("zelto-organization-progress"));
+    ZeltoAccessibility::identify(m_progress, QStringLiteral("zelto-organization-progress"),
+                                 QStringLiteral("Actualizando cajas y operadores"));
     rows->addWidget(m_progress);
     column->addWidget(header);
 

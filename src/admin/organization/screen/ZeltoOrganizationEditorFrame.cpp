@@ -42,7 +42,8 @@ ZeltoOrganizationEditorFrame::ZeltoOrganizationEditorFrame(const QString& title,
     QSizePolicy keep = m_progress->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_progress->setSizePolicy(keep);
-    ZeltoAccessibility::identify(m_progress, QStringLiteral("zelto-organization-editor-progress"));
+    ZeltoAccessibility::identify(m_progress, QStringLiteral("zelto-organization-editor-progress"),
+                                 QStringLiteral("Guardando"));
     bar->addWidget(m_progress);
     bar->addStretch(1);
     m_cancel = new QPushButton(QStringLiteral("Cancelar"), this);

@@ -100,6 +100,7 @@ ZeltoTaxAdminEditor::ZeltoTaxAdminEditor(ZeltoTaxAdminResource resource, const Z
     ZeltoAccessibility::identify(m_cancel, identifier("cancel"));
     m_cancel->setAutoDefault(false);
     m_progress = new QProgressBar;
+    ZeltoAccessibility::label(m_progress, QStringLiteral("Guardando"));
     m_progress->setRange(0, 0);
     m_progress->setMaximumWidth(80);
     m_progress->setTextVisible(false);

@@ -92,6 +92,7 @@ ZeltoTaxAdminSettings::ZeltoTaxAdminSettings(ZeltoConnectedScope scope, QString 
     auto* title = new QLabel(QStringLiteral("Impuestos"));
     title->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
     m_progress = named(new QProgressBar, "zelto-settings-tax-progress");
+    ZeltoAccessibility::label(m_progress, QStringLiteral("Actualizando impuestos"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setMaximumWidth(60);

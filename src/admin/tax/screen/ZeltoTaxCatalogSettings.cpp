@@ -58,6 +58,7 @@ ZeltoTaxCatalogSettings::ZeltoTaxCatalogSettings(ZeltoConnectedScope scope, QStr
     auto* title = new QLabel(QStringLiteral("Clasificaciones del catálogo"));
     title->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
     m_progress = namedCatalogSettings(new QProgressBar, "zelto-settings-catalog-admin-progress");
+    ZeltoAccessibility::label(m_progress, QStringLiteral("Actualizando clasificaciones"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setMaximumWidth(60);

@@ -120,6 +120,7 @@ ZeltoMacUpdatePane::ZeltoMacUpdatePane(ZeltoMacUpdateModel::Inputs inputs, QWidg
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
     m_progress->setObjectName(QStringLiteral("zelto-macos-update-progress"));
+    ZeltoAccessibility::label(m_progress, QStringLiteral("Avance de la descarga"));
     progress->addWidget(m_progressLabel);
     progress->addWidget(m_progress);
     body->addWidget(m_progressRow);

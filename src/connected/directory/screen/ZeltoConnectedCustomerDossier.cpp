@@ -405,6 +405,7 @@ void Dossier::openCredit()
     if (!m_credit)
         return;
     auto* sheet = new QDialog(this);
+    sheet->setWindowTitle(QStringLiteral("Estado de cuenta"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(sheet);
     column->addWidget((*m_credit)());

@@ -263,6 +263,10 @@ void View::fillTable()
             name->setToolTip(QStringLiteral("Abrir ficha de ") + customer.name);
             ZeltoAccessibility::identify(name, QStringLiteral("zelto-connected-customers-open-") + customer.id);
             connect(name, &QPushButton::clicked, this, [this, customer] { openCustomer(customer); });
+            // The button is drawn over a cell a screen reader reads.
+            auto* spoken = new QTableWidgetItem;
+            spoken->setData(Qt::AccessibleTextRole, customer.name);
+            m_table->setItem(row, 0, spoken);
             m_table->setCellWidget(row, 0, name);
         } else {
             QTableWidgetItem* name = zeltoTableCell(customer.name);
@@ -296,6 +300,7 @@ void View::openCustomer(const ZeltoConnectedCheckoutCustomer& customer)
         present(new ZeltoConnectedCustomerDossier(customer, *m_administration, reloadList, credit, this, m_zone));
     } else if (m_detail) {
         auto* sheet = new QDialog(this);
+        sheet->setWindowTitle(QStringLiteral("Estado de cuenta"));
         auto* column = new QVBoxLayout(sheet);
         column->addWidget((*m_detail)(customer, reloadList));
         present(sheet);

@@ -11,8 +11,8 @@ namespace ZeltoConnectedInboxParts {
 QPushButton* button(const QString& text, const QString& identifier, QWidget* parent)
 {
     auto* made = new QPushButton(text, parent);
+    // Spoken by its text, whatever it later reads.
     made->setObjectName(identifier);
-    made->setAccessibleName(text);
     made->setAutoDefault(false);
     return made;
 }

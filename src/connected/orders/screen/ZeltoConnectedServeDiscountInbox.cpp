@@ -17,6 +17,7 @@
 #include "connected/orders/ZeltoConnectedServeDiscountError.h"
 #include "connected/orders/screen/ZeltoConnectedInboxParts.h"
 #include "domain/ZeltoMoney.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoCenteredState.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -44,6 +45,7 @@ QLabel* redLine(const QString& identifier, QWidget* parent)
 QWidget* progress(QWidget* parent)
 {
     auto* bar = new QProgressBar(parent);
+    ZeltoAccessibility::label(bar, QStringLiteral("Procesando"));
     bar->setRange(0, 0);
     bar->setTextVisible(false);
     bar->setMaximumWidth(120);

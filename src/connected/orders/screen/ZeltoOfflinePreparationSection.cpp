@@ -77,6 +77,7 @@ Section::ZeltoOfflinePreparationSection(Inputs inputs, QWidget* parent)
     connect(m_download, &QPushButton::clicked, this, [this] { downloadRules(this); });
     rulesRow->addWidget(m_download);
     m_progress = new QProgressBar(this);
+    ZeltoAccessibility::label(m_progress, QStringLiteral("Descargando reglas fiscales"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(48);

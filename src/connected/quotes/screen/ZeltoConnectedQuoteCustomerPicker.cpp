@@ -37,6 +37,7 @@ Picker::ZeltoConnectedQuoteCustomerPicker(Search search, Choose choose, ZeltoClo
 
     m_body = new QStackedWidget(this);
     auto* progress = new QProgressBar(m_body);
+    ZeltoAccessibility::label(progress, QStringLiteral("Buscando clientes"));
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setMaximumHeight(6);

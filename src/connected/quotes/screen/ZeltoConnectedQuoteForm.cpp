@@ -84,6 +84,7 @@ Form::ZeltoConnectedQuoteForm(Inputs inputs, ZeltoClock& clock, QWidget* parent)
     buttons->addWidget(m_back);
     buttons->addStretch();
     m_spinner = new QProgressBar(this);
+    ZeltoAccessibility::label(m_spinner, QStringLiteral("Guardando cotización"));
     m_spinner->setRange(0, 0);
     m_spinner->setTextVisible(false);
     m_spinner->setFixedSize(48, 6);

@@ -564,6 +564,7 @@ void View::openCreation()
         // Nothing to quote: the sheet says so and closes.
         auto* empty = new QDialog(this);
         empty->setObjectName(QStringLiteral("zelto-connected-quote-form"));
+        empty->setWindowTitle(QStringLiteral("Cotización"));
         auto* layout = new QVBoxLayout(empty);
         auto* close = new QPushButton(QStringLiteral("Cerrar"), empty);
         layout->addWidget(close);

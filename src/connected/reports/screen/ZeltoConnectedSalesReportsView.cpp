@@ -183,6 +183,7 @@ ZeltoConnectedSalesReportsView::ZeltoConnectedSalesReportsView(Inputs inputs, co
     // export button never moves.
     QSizePolicy keep;
     m_progressIndicator = new QProgressBar(exportBlock);
+    ZeltoAccessibility::label(m_progressIndicator, QStringLiteral("Exportando CSV"));
     m_progressIndicator->setRange(0, 0);
     m_progressIndicator->setTextVisible(false);
     m_progressIndicator->setMaximumWidth(60);

@@ -707,6 +707,7 @@ QWidget* ZeltoConnectedSaleCheckout::paymentPanel()
 
     auto* footer = new QHBoxLayout;
     auto* spinner = new QProgressBar(panel);
+    ZeltoAccessibility::label(spinner, QStringLiteral("Registrando venta"));
     spinner->setRange(0, 0);
     spinner->setMaximumWidth(40);
     p.spinner = spinner;

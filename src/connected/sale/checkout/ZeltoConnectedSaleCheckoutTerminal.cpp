@@ -18,6 +18,7 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "platform/ZeltoClock.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoProgressRing.h"
 
@@ -197,6 +198,7 @@ QWidget* ZeltoConnectedSaleCheckout::terminalPanel(const ZeltoConnectedCheckoutT
     auto* row = new QHBoxLayout;
     if (busy) {
         auto* spinner = new QProgressBar(panel);
+        ZeltoAccessibility::label(spinner, QStringLiteral("Procesando cobro"));
         spinner->setRange(0, 0);
         spinner->setMaximumWidth(40);
         row->addWidget(spinner);

@@ -26,7 +26,7 @@ public:
     explicit Artwork(QWidget* parent) : QWidget(parent)
     {
         setFixedSize(kTile, kTile);
-        setAccessibleName(QString());
+        ZeltoAccessibility::hide(this);
     }
     void setService(bool service)
     {

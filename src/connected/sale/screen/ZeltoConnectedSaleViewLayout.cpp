@@ -118,16 +118,15 @@ void ZeltoConnectedSaleView::build()
 
     // 3. Customer row.
     p.customer = new QPushButton(this);
-    ZeltoAccessibility::identify(p.customer, QStringLiteral("zelto-connected-sale-customer"),
-                                 QStringLiteral("Cliente de la venta"));
+    ZeltoAccessibility::identify(p.customer, QStringLiteral("zelto-connected-sale-customer"));
     p.customer->setAutoDefault(false);
     p.customer->setMinimumHeight(26);
     p.customer->setStyleSheet(QStringLiteral("text-align: left; padding: 0 3px;"));
     column->addWidget(p.customer);
     connect(p.customer, &QPushButton::clicked, this, &ZeltoConnectedSaleView::openCustomerPopover);
     p.serveCustomer = new QPushButton(this);
-    ZeltoAccessibility::identify(p.serveCustomer, QStringLiteral("zelto-connected-sale-serve-customer"),
-                                 QStringLiteral("Cambiar cliente fiscal en Vivid"));
+    ZeltoAccessibility::identify(p.serveCustomer, QStringLiteral("zelto-connected-sale-serve-customer"));
+    p.serveCustomer->setAccessibleDescription(QStringLiteral("Cambiar cliente fiscal en Vivid"));
     p.serveCustomer->setAutoDefault(false);
     p.serveCustomer->setStyleSheet(QStringLiteral("text-align: left;"));
     column->addWidget(p.serveCustomer);
@@ -143,6 +142,8 @@ void ZeltoConnectedSaleView::build()
     functions->setSpacing(9);
     p.functionsHeader = button(QStringLiteral("Funciones de venta"), QStringLiteral("zelto-connected-sale-functions"),
                                p.functions);
+    // Spoken without the chevron its text ends with, which is drawing.
+    p.functionsHeader->setAccessibleName(QStringLiteral("Funciones de venta"));
     p.functionsHeader->setMinimumHeight(25);
     p.functionsHeader->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, QFont::Medium));
     functions->addWidget(p.functionsHeader);
@@ -282,6 +283,7 @@ void ZeltoConnectedSaleView::build()
     auto* charging = new QHBoxLayout(p.charging);
     charging->setContentsMargins(0, 0, 0, 0);
     auto* spinner = new QProgressBar(p.charging);
+    ZeltoAccessibility::label(spinner, QStringLiteral("Registrando venta"));
     spinner->setRange(0, 0);
     spinner->setMaximumWidth(60);
     charging->addWidget(spinner);
@@ -521,11 +523,14 @@ void ZeltoConnectedSaleView::renderCustomer()
     p.customer->setVisible(control);
     p.customer->setText(name + QStringLiteral("  ▾"));
     p.customer->setToolTip(name);
+    // Both spoken without the chevron their text ends with, which is drawing.
+    p.customer->setAccessibleName(QStringLiteral("Cliente de la venta, ") + name);
     p.customer->setEnabled(kiosk ? allowsCartChanges(m_inputs.state) && !m_quoteStarting && !m_inputs.terminalStatus
                                  : canChangeLines());
     p.serveCustomer->setVisible(!control && bool(m_inputs.onEditServeCustomer));
     const QString serveName = m_inputs.serveCustomer ? m_inputs.serveCustomer->name : QStringLiteral("Público general");
     p.serveCustomer->setText(QStringLiteral("Cliente fiscal: %1  ›").arg(serveName));
+    p.serveCustomer->setAccessibleName(QStringLiteral("Cliente fiscal: %1").arg(serveName));
     p.serveCustomer->setToolTip(serveName);
     p.serveCustomer->setEnabled(allowsCartChanges(m_inputs.state) && !m_quoteStarting && !m_checkoutPresented);
 }
@@ -747,7 +752,7 @@ void ZeltoConnectedSaleView::renderFooter()
         auto* amount = new ZeltoAmountLabel(formatMoney(cents), row);
         amount->setObjectName(QStringLiteral("zelto-connected-sale-total-amount"));
         amount->setFont(ZeltoTypography::zelto(ZeltoTextStyle::largeTitle, QFont::Bold));
-        amount->setAccessibleName(QStringLiteral("Total"));
+        ZeltoAccessibility::label(amount, QStringLiteral("Total"));
         line->addWidget(amount, 0, Qt::AlignBaseline);
         auto* code = new QLabel(moneyCurrencyCode(), row);
         code->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout, QFont::Medium));

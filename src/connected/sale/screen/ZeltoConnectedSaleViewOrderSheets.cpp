@@ -170,6 +170,8 @@ void ZeltoConnectedSaleView::openCustomerPopover()
         return;
     auto* popover = new QFrame(this, Qt::Popup);
     popover->setObjectName(QStringLiteral("zelto-connected-sale-customer-popover"));
+    popover->setWindowTitle(QStringLiteral("Cliente de la venta"));
+    ZeltoAccessibility::window(popover);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     popover->setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(popover);

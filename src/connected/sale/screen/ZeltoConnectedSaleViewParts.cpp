@@ -27,8 +27,9 @@ void showRed(QLabel* line, const std::optional<QString>& message)
 
 QPushButton* button(const QString& title, const QString& identifier, QWidget* parent)
 {
+    // Spoken by its text, whatever it later reads ("Cobrar $38.00").
     auto* result = new QPushButton(title, parent);
-    ZeltoAccessibility::identify(result, identifier, title);
+    ZeltoAccessibility::identify(result, identifier);
     result->setAutoDefault(false);
     return result;
 }

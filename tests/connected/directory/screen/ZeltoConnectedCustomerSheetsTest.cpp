@@ -71,7 +71,7 @@ TEST_F(CustomerSheetsTest, TheDossierShowsDashesForWhatIsMissing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dossier.state().busy; }, 20000));
     const auto value = [&](const char* title) {
         for (QLabel* label : dossier.findChildren<QLabel*>())
-            if (label->accessibleName() == QString::fromUtf8(title) && label->isVisible())
+            if (label->accessibleDescription() == QString::fromUtf8(title) && label->isVisible())
                 return label->text();
         return QStringLiteral("(none)");
     };

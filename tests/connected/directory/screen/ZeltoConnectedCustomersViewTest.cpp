@@ -1,4 +1,5 @@
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -59,8 +60,14 @@ TEST_F(CustomersViewTest, CreditColumnsShowWhatTheCustomerCanUse)
                         {"—", ZeltoMoney::formatted(150), "—"},
                         {"—", ZeltoMoney::formatted(1500), ZeltoMoney::formatted(0)},
                         {"55 1234", "—", "—"}};
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(table);
+    ASSERT_TRUE(spoken && spoken->tableInterface());
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(row);
+        // The name, a button drawn over its cell, is what the cell says.
+        auto* name = qobject_cast<QAbstractButton*>(table->cellWidget(row, 0));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(spoken->tableInterface()->cellAt(row, 0)->text(QAccessible::Name), name->text());
         EXPECT_EQ(table->item(row, 1)->text(), QString::fromUtf8(rows[row].contact));
         EXPECT_EQ(table->item(row, 2)->text(), rows[row].balance);
         EXPECT_EQ(table->item(row, 3)->text(), rows[row].available);

@@ -290,7 +290,7 @@ TEST_F(QuotesViewTest, TheDetailShowsLineAmountsAndADayInWords)
     EXPECT_EQ(lines->item(0, 1)->text(), ZeltoMoney::formatted(11600));
     QString validity;
     for (QLabel* label : view->findChildren<QLabel*>())
-        if (label->isVisible() && label->accessibleName() == QStringLiteral("Vigencia"))
+        if (label->isVisible() && label->accessibleDescription() == QStringLiteral("Vigencia"))
             validity = label->text();
     EXPECT_EQ(validity, QStringLiteral("31 dic 2026"));
 }

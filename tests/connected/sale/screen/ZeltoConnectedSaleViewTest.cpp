@@ -22,6 +22,7 @@
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
 #include "support/FakeClock.h"
+#include "support/SpokenNames.h"
 
 namespace {
 
@@ -303,6 +304,8 @@ TEST_F(SaleViewTest, AQuickBurstOfChangesAsksForOnePreviewAndShowsIt)
     EXPECT_TRUE(shown(QStringLiteral("zelto-connected-sale-preview-total")));
     EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-article-amount")));
     EXPECT_EQ(find<QPushButton>(QStringLiteral("zelto-connected-sale-checkout"))->text(), QStringLiteral("Cobrar $116.00"));
+    EXPECT_EQ(SpokenNames::of(*find<QPushButton>(QStringLiteral("zelto-connected-sale-checkout"))),
+              QStringLiteral("Cobrar $116.00"));
     // Nothing changed: nothing more is asked.
     clock.advance(1s);
     EXPECT_EQ(previews.size(), 1u);
@@ -528,6 +531,7 @@ TEST_F(SaleViewTest, AMarkedDiscountIsSettledFromTheOrderBeforeItIsCharged)
     view.setInputs(in);
     EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-discount-mark-failure"))) << "said of the mark it was pressed on";
     EXPECT_EQ(action->text(), QStringLiteral("Consultar autorización"));
+    EXPECT_EQ(SpokenNames::of(*action), QStringLiteral("Consultar autorización")) << "what it does now, as it reads";
     action->click();
     EXPECT_EQ(reads, 1);
 

@@ -597,9 +597,9 @@ void ZeltoConnectedKioskOrdersView::renderRows()
             line->setSpacing(8);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(4);
+            const QString status = order.statusLabel(m_inputs.operatorID, m_inputs.scope.registerID);
             texts->addWidget(ZeltoOperationWidgets::label(order.folio, TextSize::body, true, row));
-            texts->addWidget(ZeltoOperationWidgets::secondaryLine(
-                order.statusLabel(m_inputs.operatorID, m_inputs.scope.registerID), row));
+            texts->addWidget(ZeltoOperationWidgets::secondaryLine(status, row));
             line->addLayout(texts, 1);
             line->addSpacing(4);
             auto* total = ZeltoOperationWidgets::label(amount(order.quote.totalCents), TextSize::body, false, row);
@@ -607,6 +607,9 @@ void ZeltoConnectedKioskOrdersView::renderRows()
             total->setObjectName(QStringLiteral("zelto-connected-kiosk-order-amount"));
             line->addWidget(total, 0, Qt::AlignTop);
             auto* item = new QListWidgetItem(m_list);
+            // The row's widget is drawn over an item a screen reader reads.
+            item->setData(Qt::AccessibleTextRole,
+                          QStringList{order.folio, status, total->text()}.join(QStringLiteral(", ")));
             m_list->setItemWidget(item, row);
             // Measured in the list, whose font the row's labels now inherit.
             row->ensurePolished();

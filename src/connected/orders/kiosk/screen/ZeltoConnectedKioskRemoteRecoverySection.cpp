@@ -33,7 +33,7 @@ QWidget* labelled(const QString& title, const QString& value, bool digits)
     auto* shown = ZeltoOperationWidgets::label(value, TextSize::callout);
     if (digits)
         shown->setFont(ZeltoOperationWidgets::monospaced(shown->font()));
-    shown->setAccessibleName(title);
+    ZeltoAccessibility::label(shown, title);
     line->addWidget(shown);
     if (!digits)
         line->addStretch(1);

@@ -180,7 +180,8 @@ void View::renderList()
         for (qsizetype i = 0; i < rows.size(); ++i) {
             auto* item = new QListWidgetItem(rows[i], m_list);
             item->setData(Qt::UserRole, ids[i]);
-            item->setData(Qt::AccessibleTextRole, QString(QStringLiteral("zelto-connected-serve-table-") + ids[i]));
+            // Spoken as shown, its lines one after the other.
+            item->setData(Qt::AccessibleTextRole, QString(rows[i]).replace(u'\n', QStringLiteral(", ")));
         }
     }
     for (int i = 0; i < m_list->count(); ++i)
@@ -279,7 +280,6 @@ void View::renderAccount()
             m_customer = nullptr;
             if (m_inputs.searchCustomers && local) {
                 m_customer = button(QString(), QStringLiteral("zelto-connected-serve-customer"), m_controls);
-                m_customer->setAccessibleName(QStringLiteral("Cliente fiscal"));
                 connect(m_customer, &QPushButton::clicked, this, [this] {
                     auto* popover = new QDialog(this);
                     popover->setObjectName(QStringLiteral("zelto-connected-serve-customers"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -91,6 +92,25 @@ TEST_F(KioskOrdersViewTest, PagesOfThirty)
     find<QPushButton>("zelto-connected-kiosk-refresh")->click();
     waitFor([&] { return !view->state().loading; });
     EXPECT_FALSE(find<QWidget>("zelto-connected-kiosk-page")->isVisibleTo(view.get()));
+}
+
+// A screen reader says each order's row as it shows: its folio, its state
+// and its total, which its row's widget draws over an item.
+TEST_F(KioskOrdersViewTest, EachOrderRowIsSpokenAsShown)
+{
+    desk.addOrders(2);
+    open(inputs());
+    auto* list = find<QListWidget>("zelto-connected-kiosk-list");
+    ASSERT_GE(list->count(), 2);
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(spoken && spoken->tableInterface());
+    for (int row = 0; row < list->count(); ++row) {
+        QStringList shown;
+        for (const QLabel* label : list->itemWidget(list->item(row))->findChildren<QLabel*>())
+            shown << label->text();
+        EXPECT_EQ(shown.size(), 3);
+        EXPECT_EQ(spoken->tableInterface()->cellAt(row, 0)->text(QAccessible::Name), shown.join(QStringLiteral(", ")));
+    }
 }
 
 TEST_F(KioskOrdersViewTest, AResumedFolioDropsTheHeldFirstPage)

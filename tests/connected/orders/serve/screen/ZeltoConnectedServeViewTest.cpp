@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -95,6 +96,22 @@ TEST_F(ServeViewTest, ASelectedTableThatClosesClearsTheSelection)
     EXPECT_FALSE(view->selectedAccount());
     EXPECT_EQ(view->state().options, View::Options{});
     EXPECT_TRUE(find<QLabel>("zelto-connected-serve-panel-notice")->text().startsWith("Selecciona una mesa"));
+}
+
+// A screen reader says each table's row as the list shows it, the table
+// first, never the account's identifier.
+TEST_F(ServeViewTest, EachTableRowIsSpokenAsShown)
+{
+    show();
+    auto* list = find<QListWidget>("zelto-connected-serve-list");
+    ASSERT_EQ(list->count(), 2);
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(rows && rows->tableInterface());
+    for (int row = 0; row < list->count(); ++row) {
+        const QString shown = list->item(row)->text();
+        EXPECT_EQ(rows->tableInterface()->cellAt(row, 0)->text(QAccessible::Name),
+                  shown.section(u'\n', 0, 0) + QStringLiteral(", ") + shown.section(u'\n', 1));
+    }
 }
 
 // A table is chosen from the keyboard as by a click: the arrows move along
