@@ -398,7 +398,7 @@ TEST_F(ZeltoMacMigrationViewTest, APreparationThePhotosTakeOverTheLimitSaysSoAnd
     EXPECT_TRUE(refusal.startsWith(
         QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. Sus 14 fotos de "
                        "productos ocupan %1 MB del respaldo, que admite hasta 25 MB. Quita de Inventario fotos que "
-                       "ninguna venta tenga y que sumen al menos ")
+                       "no tenga ninguna venta ni orden y que sumen al menos ")
             .arg(QString::number(double(photoBytes) / (1024.0 * 1024.0), 'f', 1))))
         << refusal.toStdString();
     EXPECT_TRUE(refusal.endsWith(QStringLiteral(" MB, y vuelve a preparar la migración."))) << refusal.toStdString();

@@ -97,12 +97,13 @@ ZeltoError sizeRefusal(size_t wrapper, const Photos& photos)
     const int64_t over = int64_t(wrapper) - ZeltoMacMigrationArchive::kMaxBytes;
     if (photos.catalogOnlyBytes < over)
         return ZeltoError::invalid(refusal + taken
-                                   + QStringLiteral(" Las ventas registradas conservan la foto que tenía cada producto "
-                                                    "(%1 MB), así que quitar fotos de Inventario no basta para que quepa.")
+                                   + QStringLiteral(" Las ventas y órdenes registradas conservan la foto que tenía cada "
+                                                    "producto (%1 MB), así que quitar fotos de Inventario no basta para "
+                                                    "que quepa.")
                                          .arg(megabytes(photos.bytes - photos.catalogOnlyBytes)));
     return ZeltoError::invalid(refusal + taken
-                               + QStringLiteral(" Quita de Inventario fotos que ninguna venta tenga y que sumen al "
-                                                "menos %1 MB, y vuelve a preparar la migración.")
+                               + QStringLiteral(" Quita de Inventario fotos que no tenga ninguna venta ni orden y que "
+                                                "sumen al menos %1 MB, y vuelve a preparar la migración.")
                                      .arg(megabytes(over, true)));
 }
 

@@ -608,7 +608,7 @@ TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhatWouldMakeItFit)
     const std::optional<ZeltoError> catalogOnly = refusal(state, clock);
     ASSERT_TRUE(catalogOnly);
     static const QRegularExpression least(QStringLiteral(
-        "^Quita de Inventario fotos que ninguna venta tenga y que sumen al menos ([0-9]+\\.[0-9]) MB, y vuelve a "
+        "^Quita de Inventario fotos que no tenga ninguna venta ni orden y que sumen al menos ([0-9]+\\.[0-9]) MB, y vuelve a "
         "preparar la migración\\.$"));
     ASSERT_TRUE(catalogOnly->message().startsWith(refused)) << catalogOnly->message().toStdString();
     const QRegularExpressionMatch said = least.match(catalogOnly->message().mid(refused.size()));
@@ -635,9 +635,9 @@ TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhatWouldMakeItFit)
                                state.closedShifts[0].id));
     const std::optional<ZeltoError> sold = refusal(state, clock);
     ASSERT_TRUE(sold);
-    EXPECT_EQ(sold->message(), refused + QStringLiteral("Las ventas registradas conservan la foto que tenía cada "
-                                                        "producto (25.4 MB), así que quitar fotos de Inventario no "
-                                                        "basta para que quepa."));
+    EXPECT_EQ(sold->message(), refused + QStringLiteral("Las ventas y órdenes registradas conservan la foto que "
+                                                        "tenía cada producto (25.4 MB), así que quitar fotos de "
+                                                        "Inventario no basta para que quepa."));
     for (ZeltoProduct& product : state.catalog)
         product.image.reset();
     EXPECT_TRUE(refusal(state, clock));
