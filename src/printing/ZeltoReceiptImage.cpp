@@ -12,6 +12,8 @@ namespace {
 // Pixels of a PNG still decoded whole: 4 MiB at 8-bit RGBA.
 constexpr int64_t kLargestWholeDecode = 1'048'576;
 
+const QByteArray kReceiptPngSignature("\x89PNG\r\n\x1a\n", 8);
+
 std::optional<QByteArray> resource(const QString& name)
 {
     QFile file(QStringLiteral(":/receipts/") + name);
@@ -65,8 +67,10 @@ std::optional<ZeltoReceiptImage> ZeltoReceiptImage::from(const QString& text)
         return std::nullopt;
     // The header's size, before anything is decoded.
     const QSize size = reader.size();
-    if (size.width() < 1 || size.height() < 1 || size.width() > kMaxSide || size.height() > kMaxSide
-        || int64_t(size.width()) * size.height() > kMaxPixels)
+    const bool png = data->startsWith(kReceiptPngSignature);
+    const int maxSide = png ? kMaxPngSide : kMaxSide;
+    if (size.width() < 1 || size.height() < 1 || size.width() > maxSide || size.height() > maxSide
+        || int64_t(size.width()) * size.height() > (png ? kMaxPngPixels : kMaxPixels))
         return std::nullopt;
     buffer.close();
     return ZeltoReceiptImage(size.width(), size.height(), std::move(*data));
@@ -79,7 +83,7 @@ QImage ZeltoReceiptImage::thumbnail(int maximumPixels) const
     // A large PNG (16-bit samples or interlacing make it cost several times
     // its pixels) is brought down by rows instead of decoded whole; smaller
     // ones are scaled smoothly as they always were.
-    if (int64_t(m_width) * m_height > kLargestWholeDecode && m_data.startsWith("\x89PNG\r\n\x1a\n"))
+    if (int64_t(m_width) * m_height > kLargestWholeDecode && m_data.startsWith(kReceiptPngSignature))
         return ZeltoPngReduction::reduced(m_data, QSize(maximumPixels, maximumPixels));
     QBuffer buffer;
     buffer.setData(m_data);

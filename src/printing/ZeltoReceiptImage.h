@@ -9,13 +9,17 @@
 // A logo given as text (a data URL or plain Base64, the way business logos
 // are stored and exchanged), admitted only when its size, read from the
 // picture's header before any pixel is decoded, is 1 to 4,096 pixels a side
-// and at most 4,194,304 pixels in all. Also the program's own three receipt
-// logos.
+// and at most 4,194,304 pixels in all; a PNG, which is brought down by rows
+// and never decoded whole, up to what the receipt branding admits of a
+// logo, 8,192 pixels a side and 16,777,216 in all, so that every logo the
+// company saved prints. Also the program's own three receipt logos.
 class ZeltoReceiptImage {
 public:
     static constexpr qsizetype kMaxTextBytes = 4'000'000;
     static constexpr int kMaxSide = 4096;
     static constexpr int64_t kMaxPixels = 4'194'304;
+    static constexpr int kMaxPngSide = 8192;
+    static constexpr int64_t kMaxPngPixels = 16'777'216;
     // 384 dots wide (48 bytes a row), 94 rows.
     static constexpr qsizetype kRaster384Bytes = 4'512;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include <libdeflate.h>
@@ -232,26 +233,61 @@ __m128i choose(__m128i mask, __m128i yes, __m128i no)
     return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
 }
 
-// A whole pixel of `unit` bytes in 16-bit lanes; the size a constant, so
-// that loads and stores are single moves.
+// A whole pixel of `unit` bytes in 16-bit lanes, gathered in a register:
+// bytes put together in memory and read back as one word would wait for
+// the narrower writes to land (RGB's three bytes, 16-bit RGB's six), a
+// stall on every pixel.
+template <size_t unit>
+uint64_t pixelBytes(const uint8_t* at)
+{
+    if constexpr (unit == 3) {
+        uint16_t low = 0;
+        std::memcpy(&low, at, 2);
+        return uint64_t(low) | uint64_t(at[2]) << 16;
+    } else if constexpr (unit == 6) {
+        uint32_t low = 0;
+        uint16_t high = 0;
+        std::memcpy(&low, at, 4);
+        std::memcpy(&high, at + 4, 2);
+        return uint64_t(low) | uint64_t(high) << 32;
+    } else {
+        using Word = std::conditional_t<unit == 1, uint8_t, std::conditional_t<unit == 2, uint16_t,
+                                        std::conditional_t<unit == 4, uint32_t, uint64_t>>>;
+        static_assert(sizeof(Word) == unit);
+        Word word = 0;
+        std::memcpy(&word, at, unit);
+        return word;
+    }
+}
+
 template <size_t unit>
 __m128i load(const uint8_t* at)
 {
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, at, unit);
-    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(bytes)), _mm_setzero_si128());
+    return _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(pixelBytes<unit>(at))), _mm_setzero_si128());
 }
 
 template <size_t unit>
 void store(uint8_t* at, __m128i value)
 {
     const auto bytes = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi16(value, _mm_setzero_si128())));
-    std::memcpy(at, &bytes, unit);
+    if constexpr (unit == 3) {
+        const auto low = uint16_t(bytes);
+        std::memcpy(at, &low, 2);
+        at[2] = uint8_t(bytes >> 16);
+    } else if constexpr (unit == 6) {
+        const auto low = uint32_t(bytes);
+        const auto high = uint16_t(bytes >> 32);
+        std::memcpy(at, &low, 4);
+        std::memcpy(at + 4, &high, 2);
+    } else {
+        std::memcpy(at, &bytes, unit);
+    }
 }
 
 // One pixel: the filtered `x` plus the Paeth prediction from the pixel to
 // its left `a`, above `b` and above-left `c`; ties go to a, then b, then c.
-__m128i paethPixel(__m128i a, __m128i b, __m128i c, __m128i x)
+// Always inlined: called once a pixel, a call would cost more than it does.
+[[gnu::always_inline]] inline __m128i paethPixel(__m128i a, __m128i b, __m128i c, __m128i x)
 {
     __m128i pa = _mm_sub_epi16(b, c);
     __m128i pb = _mm_sub_epi16(a, c);
@@ -267,25 +303,47 @@ __m128i paethPixel(__m128i a, __m128i b, __m128i c, __m128i x)
 // so one row alone leaves the processor idle most of the time. Consecutive
 // rows run as a wavefront instead, each a pixel behind the row above it
 // (whose pixel above and above-left are then done): their chains overlap.
-template <size_t unit>
-void paethRowsWide(const PaethRows& group, const uint8_t* previous, size_t bytes)
+// The rows go from the last to the first within a step, so that the pixel
+// above a row's is still in the register its own row left it in; the
+// number of rows a constant, so that all of them stay in registers.
+template <size_t unit, int count>
+void paethWave(const PaethRows& group, const uint8_t* previous, size_t pixels)
 {
-    const size_t pixels = bytes / unit;
     const __m128i zero = _mm_setzero_si128();
-    __m128i left[4] = {zero, zero, zero, zero};
-    __m128i aboveLeft[4] = {zero, zero, zero, zero};
-    for (size_t step = 0; step < pixels + size_t(group.count) - 1; ++step)
-        for (int k = 0; k < group.count; ++k) {
+    __m128i left[count];
+    __m128i aboveLeft[count];
+    for (int k = 0; k < count; ++k)
+        left[k] = aboveLeft[k] = zero;
+    for (size_t step = 0; step < pixels + size_t(count) - 1; ++step) {
+#pragma GCC unroll 4
+        for (int k = count - 1; k >= 0; --k) {
             const size_t i = step - size_t(k);
             if (step < size_t(k) || i >= pixels)
                 continue;
             uint8_t* at = group.rows[k] + i * unit;
-            const __m128i above = load<unit>((k == 0 ? previous : group.rows[k - 1]) + i * unit);
+            const __m128i above = k == 0 ? load<unit>(previous + i * unit) : left[k - 1];
             const __m128i value = paethPixel(left[k], above, aboveLeft[k], load<unit>(at));
             store<unit>(at, value);
             left[k] = value;
             aboveLeft[k] = above;
         }
+    }
+}
+
+template <size_t unit>
+void paethRowsWide(const PaethRows& group, const uint8_t* previous, size_t bytes)
+{
+    const size_t pixels = bytes / unit;
+    switch (group.count) {
+    case 1:
+        return paethWave<unit, 1>(group, previous, pixels);
+    case 2:
+        return paethWave<unit, 2>(group, previous, pixels);
+    case 3:
+        return paethWave<unit, 3>(group, previous, pixels);
+    default:
+        return paethWave<unit, 4>(group, previous, pixels);
+    }
 }
 #endif
 

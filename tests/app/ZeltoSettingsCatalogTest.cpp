@@ -274,7 +274,7 @@ TEST_F(SettingsCatalogTest, TheTabShowsTheBranchRowsWithTheirActions)
     expectLaidOut(*window);
 }
 
-TEST_F(SettingsCatalogTest, ListReadsEveryPageAndRefusesRowsItCannotVerify)
+TEST_F(SettingsCatalogTest, ListReadsEveryPageAndLeavesOutRowsItCannotVerify)
 {
     open();
     struct Case {
@@ -302,14 +302,21 @@ TEST_F(SettingsCatalogTest, ListReadsEveryPageAndRefusesRowsItCannotVerify)
              c.categories.push_back(c.categories.front());
          },
          CatalogResource::categories, {}, kUnverifiable, 2},
-        {"a category without branch, not global",
-         [](FakeServiceClassifications& c) { c.addCategory(QStringLiteral("Suelta"), QString()); }, CatalogResource::categories,
-         {}, kUnverifiable, 1},
+        {"a category without branch, not global, is left out",
+         [](FakeServiceClassifications& c) {
+             c.addCategory(QStringLiteral("Bebidas"));
+             c.addCategory(QStringLiteral("Suelta"), QString());
+         },
+         CatalogResource::categories, {}, "1", 1},
         {"a subcategory without branch",
          [](FakeServiceClassifications& c) { c.addSubcategory(QStringLiteral("Suelta"), QStringLiteral("cat-1"), QString()); },
          CatalogResource::subcategories, QStringLiteral("cat-1"), "1", 1},
-        {"a blank name",
-         [](FakeServiceClassifications& c) { c.addCategory(QStringLiteral("  ")); }, CatalogResource::categories, {}, kUnverifiable, 1},
+        {"a blank name is left out",
+         [](FakeServiceClassifications& c) {
+             c.addCategory(QStringLiteral("  "));
+             c.addCategory(QStringLiteral("Bebidas"));
+         },
+         CatalogResource::categories, {}, "1", 1},
         {"page count 1001", [](FakeServiceClassifications& c) { c.pageCount = 1001; }, CatalogResource::categories, {}, kRange, 1},
         {"page count -1", [](FakeServiceClassifications& c) { c.pageCount = -1; }, CatalogResource::categories, {}, kRange, 1},
         {"page count 0 ends the list", [](FakeServiceClassifications& c) {
@@ -655,6 +662,31 @@ TEST_F(SettingsCatalogTest, WhileLoadingEveryControlWaitsAndTheEmptyTextHides)
     EXPECT_FALSE(find("zelto-settings-catalog-admin-progress")->isVisible());
     EXPECT_TRUE(find("zelto-settings-catalog-admin-empty")->isVisible());
     EXPECT_TRUE(find("zelto-settings-catalog-admin-add")->isEnabled());
+}
+
+// A record the listing's rules refuse (here one with an empty name, as a
+// migration of a product without a category once made) is left out and
+// said; the other classifications stay shown and can be changed.
+TEST_F(SettingsCatalogTest, AnUnverifiableRecordIsLeftOutAndThePaneStaysUsable)
+{
+    catalog.addCategory(QString());
+    catalog.addCategory(QStringLiteral("Bebidas"));
+    open();
+    EXPECT_FALSE(state().error);
+    ASSERT_EQ(state().categories.size(), 1u);
+    EXPECT_EQ(state().categories.front().name, QStringLiteral("Bebidas"));
+    ASSERT_TRUE(rowButton(QStringLiteral("Editar Bebidas")));
+    EXPECT_TRUE(rowButton(QStringLiteral("Editar Bebidas"))->isEnabled());
+    auto* leftOut = find<QLabel>("zelto-settings-catalog-admin-left-out");
+    ASSERT_TRUE(leftOut);
+    EXPECT_TRUE(leftOut->isVisible());
+    EXPECT_EQ(leftOut->text(),
+              QStringLiteral("Quembino devolvió una clasificación que no se puede verificar; no se muestra aquí."));
+    EXPECT_TRUE(find("zelto-settings-catalog-admin-add")->isEnabled());
+    EXPECT_EQ(create(QStringLiteral("Postres")), QString());
+    settle();
+    EXPECT_EQ(state().categories.size(), 2u);
+    expectLaidOut(*window);
 }
 
 TEST_F(SettingsCatalogTest, AFailedLoadShowsItsSentenceAndKeepsEverythingDisabled)

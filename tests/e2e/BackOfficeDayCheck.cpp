@@ -95,7 +95,8 @@ QStringList saleFaults(const JsonValue& state, const QStringList& shown, const Q
 }
 
 // The local business the migration took, "local-business PRODUCTS CUSTOMERS
-// SALES CLOSES" as its document held them: each record imported once.
+// SALES CLOSES PHOTOS" as its document held them: each record and each photo
+// imported once.
 QStringList migratedFaults(const JsonValue& state, const QStringList& counts)
 {
     std::map<QString, std::map<QString, int64_t>> bySource;
@@ -105,7 +106,8 @@ QStringList migratedFaults(const JsonValue& state, const QStringList& counts)
     const std::pair<const char*, int64_t> wanted[] = {{"product", counts[0].toLongLong()},
                                                       {"customer", counts[1].toLongLong()},
                                                       {"sale", counts[2].toLongLong()},
-                                                      {"closure", counts[3].toLongLong()}};
+                                                      {"closure", counts[3].toLongLong()},
+                                                      {"photo", counts[4].toLongLong()}};
     for (const auto& [kind, count] : wanted) {
         const auto& sources = bySource[QString::fromLatin1(kind)];
         int64_t twice = 0;
@@ -188,7 +190,7 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                 found << ticketFaults(*tickets[0], shown);
         } else if (told.what == QLatin1String("sale") && v.size() == 5) {
             found << saleFaults(state, shown, v);
-        } else if (told.what == QLatin1String("local-business") && v.size() == 4) {
+        } else if (told.what == QLatin1String("local-business") && v.size() == 5) {
             found << migratedFaults(state, v);
         } else if (told.what == QLatin1String("imported-records") && v.size() == 2) {
             int64_t records = 0;
@@ -208,6 +210,12 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                     found << QStringLiteral("migration %1: %2 parts uploaded again").arg(text(job, "id"), QString::number(*again));
         }
     }
+    // A classification is always named: an article that came without a
+    // category made none.
+    for (const char* level : {"categories", "subcategories"})
+        for (const JsonValue& each : rows(state, level))
+            if (text(each, "name").trimmed().isEmpty())
+                found << QStringLiteral("%1 %2 without a name at the service").arg(QString::fromLatin1(level), text(each, "documentId"));
     for (const auto& [sku, after] : stockAfter) {
         const auto articles = rowsWith(state, "articles", "sku", sku);
         const JsonValue* stock = articles.size() == 1 ? articles[0]->find("stock") : nullptr;

@@ -27,7 +27,8 @@ const char* const kDump = R"({
     "migrations": [{"id": "job-1", "state": "completed", "receipt": "MIG-0001", "chunks": 5, "chunkResends": 0}],
     "migrated": [{"kind": "product", "sourceId": "P1"}, {"kind": "product", "sourceId": "P2"},
                  {"kind": "customer", "sourceId": "C1"}, {"kind": "sale", "sourceId": "S1"},
-                 {"kind": "closure", "sourceId": "T1"}, {"kind": "record", "sourceId": "configuration settings"}]
+                 {"kind": "closure", "sourceId": "T1"}, {"kind": "photo", "sourceId": "/macos-assets/F1.jpeg"},
+                 {"kind": "record", "sourceId": "configuration settings"}]
   }
 })";
 
@@ -45,7 +46,7 @@ const QStringList kShown{
     "shown ticket La impresora corta el ticket",
     "shown shift-opened $200.00",
     "shown sale F-1 cash $45.50 $4.50 $0.00",
-    "shown local-business 2 1 1 1",
+    "shown local-business 2 1 1 1 1",
     "shown migration MIG-0001 5 / 5",
     "shown imported-records 1 1",
 };
@@ -103,6 +104,12 @@ TEST(BackOfficeDayCheckTest, NamesEveryDoubleAndEveryFigureThatDiffers)
          "1 sale records in the local business, 1 imported (1 more than once) at the service"},
         {"a product of the local business left out", R"({"kind": "product", "sourceId": "P2"},)", "",
          "2 product records in the local business, 1 imported (0 more than once) at the service"},
+        {"a photo kept twice", R"({"kind": "photo", "sourceId": "/macos-assets/F1.jpeg"})",
+         R"({"kind": "photo", "sourceId": "/macos-assets/F1.jpeg"}, {"kind": "photo", "sourceId": "/macos-assets/F1.jpeg"})",
+         "1 photo records in the local business, 1 imported (1 more than once) at the service"},
+        {"a category made without a name", R"("categories": [{"documentId": "cat-4", "name": "Postres"}])",
+         R"("categories": [{"documentId": "cat-4", "name": "Postres"}, {"documentId": "cat-5", "name": " "}])",
+         "categories cat-5 without a name at the service"},
         {"the imported records' browser shows another page count", R"({"kind": "record", "sourceId": "configuration settings"})",
          R"({"kind": "record", "sourceId": "configuration settings"}, {"kind": "record", "sourceId": "audit 1"})",
          "shown imported-records 1 1, 2 imported records at the service"},

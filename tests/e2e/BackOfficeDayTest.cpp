@@ -1,4 +1,5 @@
 #include <iostream>
+#include <set>
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
@@ -307,23 +308,30 @@ void openTicket(const QString& title, const QString& description, const QString&
     tell(QStringLiteral("ticket"), {title});
 }
 
-// A free local business of 60 sales, kept on this computer before the shop
-// moved to Quembino: what the migration carries.
+// A free local business kept on this computer before the shop moved to
+// Quembino, what the migration carries: 20 articles with photos as heavy as
+// a local photo may be, one of them without a category, and 200 sales that
+// keep their articles' photos.
 void keepFreeLocalBusiness(ZeltoSettingsStore& settings)
 {
     ZeltoDemoRepository repository = ZeltoDemoRepository::freeLocalInApplicationSupport();
     FakeClock clock;
     ZeltoDemoState business =
-        largeFreeLocalBusiness(clock, ZeltoFreeInstallation::identifier(QFileInfo(repository.url()).absolutePath()));
-    keepFirstSales(business, 60);
+        photoShop(clock, ZeltoFreeInstallation::identifier(QFileInfo(repository.url()).absolutePath()));
+    business.catalog.back().category = QString();
     repository.save(business, 0);
     ZeltoFreeLocalProfile{QStringLiteral("Panadería Lupita"), QStringLiteral("Lupita Ortiz")}.save(settings, false);
     // What it holds to be imported, the walk-in customer being every shop's.
+    std::set<QString> photos;
+    for (const ZeltoProduct& product : business.catalog)
+        if (product.image)
+            photos.insert(*product.image);
     tell(QStringLiteral("local-business"),
          {QString::number(business.catalog.size()),
           QString::number(std::count_if(business.customers.begin(), business.customers.end(),
                                         [](const ZeltoCustomer& customer) { return customer.id != QLatin1String("public"); })),
-          QString::number(business.sales.size()), QString::number(business.closedShifts.size())});
+          QString::number(business.sales.size()), QString::number(business.closedShifts.size()),
+          QString::number(photos.size())});
 }
 
 // The records the migration left in the service beside the business, as

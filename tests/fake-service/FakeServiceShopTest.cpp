@@ -1,4 +1,5 @@
 #include <csignal>
+#include <functional>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -646,6 +647,8 @@ TEST(FakeServiceShopTest, ACompletedMigrationKeepsEachImportedRecordOnce)
     business.catalog[1].image = TestPictures::dataURL("png", brown);
     business.catalog[2].image = TestPictures::dataURL("png", other);
     business.catalog[3].sku = QStringLiteral("CAF-001");
+    // An article without a category: it has none here either.
+    business.catalog[5].category = QString();
     ZeltoOrder held = ZeltoOrder::started(business.nextOrderNumber++, clock);
     held.lines.push_back(ZeltoOrderLine{business.catalog[4], 2, std::nullopt});
     held.customer = business.customers[1];
@@ -683,6 +686,9 @@ TEST(FakeServiceShopTest, ACompletedMigrationKeepsEachImportedRecordOnce)
     EXPECT_EQ(first.imageURL(), article(business.catalog[1].sku).imageURL());
     EXPECT_EQ(client.get(first.imageURL()->path()).body, brown);
     EXPECT_EQ(article(QStringLiteral("CAF-001")).documentID, QStringLiteral("p-1")) << "the SKU the shop already sells";
+    EXPECT_EQ(article(business.catalog[5].sku).categoryID, std::nullopt);
+    for (const JsonValue& category : shop.classifications.categories)
+        EXPECT_FALSE(category.find("name")->toQString().trimmed().isEmpty());
 
     // The sales: imported orders of the list, read with their local folio,
     // and no stock taken for them.
@@ -739,6 +745,59 @@ TEST(FakeServiceShopTest, ACompletedMigrationKeepsEachImportedRecordOnce)
     shop.takeMigration(job, archive.bytes);
     EXPECT_GT(shop.dump().find("doubles")->find("migratedRecords")->exactInteger(), 0);
     EXPECT_EQ(shop.unanswered, QStringList());
+}
+
+// The migration service's preflight holds the archive's pictures to the
+// portable format's asset rules: the first that breaks one blocks the
+// import, named by its path.
+TEST(FakeServiceShopTest, TheMigrationServiceBlocksAnArchiveWhosePictureBreaksTheFormat)
+{
+    const FakeClock clock;
+    ZeltoDemoState business = largeFreeLocalBusiness(clock, QStringLiteral("installation-1"));
+    keepFirstSales(business, 2);
+    business.catalog[0].image = TestPictures::dataURL("png", TestPictures::encoded(TestPictures::picture(8, 8), "png"));
+    const QByteArray archive = ZeltoMacMigrationArchive::build(business, QStringLiteral("Lupita Ortiz"), clock).bytes;
+    const JsonValue wrapper = parseJson(archive);
+    const JsonValue asset = wrapper.find("assets")->array().front();
+    const QString path = asset.find("path")->toQString();
+    const QByteArray bytes = QByteArray::fromBase64(asset.find("base64")->toQString().toLatin1());
+    const QByteArray jpeg = TestPictures::encoded(TestPictures::picture(8, 8), "jpeg");
+    // The archive with its one asset changed by `change`.
+    const auto with = [&](const std::function<void(JsonValue&)>& change, int copies = 1) {
+        JsonValue changed = wrapper;
+        JsonValue one = asset;
+        change(one);
+        changed.set("assets", JsonValue(JsonValue::Array(size_t(copies), one)));
+        return writeJsonBytes(changed);
+    };
+    const auto set = [](const char* key, const QString& value) {
+        return [key, value](JsonValue& asset) { asset.set(key, JsonValue(value)); };
+    };
+    QString lines = asset.find("base64")->toQString();
+    lines.insert(20, u'\n');
+    struct Case {
+        const char* name;
+        QByteArray archive;
+        std::optional<QString> broken;
+    };
+    const Case cases[] = {
+        {"the archive as built", archive, std::nullopt},
+        {"a path that begins with //", with(set("path", u'/' + path)), u'/' + path},
+        {"a path of 513 bytes", with(set("path", u'/' + QString(512, u'a'))), u'/' + QString(512, u'a')},
+        {"two assets of one path", with([](JsonValue&) {}, 2), path},
+        {"513 assets", with([](JsonValue&) {}, 513), QStringLiteral("assets")},
+        {"JPEG spelt jpg", with(set("mime", QStringLiteral("image/jpg"))), path},
+        {"a JPEG named as a PNG", with(set("base64", QString::fromLatin1(jpeg.toBase64()))), path},
+        {"Base64 broken into lines", with(set("base64", lines)), path},
+        {"the SHA-256 in hexadecimal",
+         with(set("sha256", QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()))),
+         path},
+        {"no picture at all", with(set("base64", QString())), path},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FakeServiceMigrationJobs::brokenAsset(c.archive), c.broken);
+    }
 }
 
 // The company's one tax rule prices the sale's quote, the table's, the

@@ -48,15 +48,16 @@ protected:
         freshDatabase();
     }
 
-    // A new database (and a new migration service) for the next row of a table.
-    void freshDatabase()
+    // A new database (and a new migration service) for the next row of a
+    // table, holding `kept`.
+    void freshDatabase(const ZeltoDemoState& kept = business())
     {
         auto next = std::make_unique<FakeServiceMigrationJobs>(service);
         migration = std::move(next);
         const QString place = folder.path() + QStringLiteral("/business-%1").arg(++m_databases);
         QDir().mkpath(place);
         repository = std::make_unique<ZeltoDemoRepository>(place + QStringLiteral("/register.sqlite3"), true);
-        repository->save(business(), 0);
+        repository->save(kept, 0);
         storedDocument = documentBytes();
     }
 

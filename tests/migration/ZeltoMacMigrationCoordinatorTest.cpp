@@ -1,13 +1,17 @@
+#include <set>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoLocalRaster.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "migration/MigrationCoordinatorFixture.h"
 #include "migration/archive/ZeltoMacMigrationArchive.h"
 #include "platform/ZeltoFiles.h"
+#include "support/FakeServiceShop.h"
 #include "support/WaitFor.h"
 
 using namespace ConnectedTest;
@@ -119,6 +123,65 @@ TEST_F(ZeltoMacMigrationCoordinatorTest, MigratesTheFrozenBusinessOnceAndKeepsIt
     // A new coordinator finds it as it was left, archive included.
     EXPECT_EQ(done.archive, prepared.archive);
     EXPECT_EQ(done.localRevision, c->state().job->localRevision);
+}
+
+// A shop of 20 articles with photos as heavy as a local photo may be and
+// 200 sales of them, each sale keeping its articles' photos: the archive
+// brings every photo down to the catalog's size, so that it fits the
+// service's 25 MiB, passes the service's checks of its pictures, and is
+// imported with every record and every photo once.
+TEST_F(ZeltoMacMigrationCoordinatorTest, AShopOfTwentyHeavyPhotosMovesWithEveryRecordAndPhotoOnce)
+{
+    const ZeltoDemoState shop = photoShop(clock, QStringLiteral("inst-1"));
+    freshDatabase(shop);
+    std::optional<FakeServiceMigrationJobs::Job> job;
+    QByteArray imported;
+    migration->imported = [&](const FakeServiceMigrationJobs::Job& done, const QByteArray& archive) {
+        job = done;
+        imported = archive;
+    };
+    migration->setImportStep(1'000);
+    auto c = coordinator();
+    await(c->prepare());
+    ASSERT_TRUE(c->state().job);
+    finish(*c);
+    ASSERT_EQ(c->state().job->phase, Phase::completed);
+    EXPECT_EQ(migration->imports().size(), 1u);
+
+    // Each photo once, as one of the archive's pictures, at most 1,024
+    // pixels a side.
+    const JsonValue wrapper = parseJson(imported);
+    std::set<QString> pictures;
+    for (const JsonValue& asset : wrapper.find("assets")->array()) {
+        const QString path = asset.find("path")->toQString();
+        SCOPED_TRACE(path.toStdString());
+        const QString mime = asset.find("mime")->toQString();
+        const std::optional<ZeltoLocalRaster::File> picture =
+            ZeltoLocalRaster::decode(*fromRaw<ZeltoLocalRaster::Format>(mime.mid(6).toStdString()),
+                                     asset.find("base64")->toQString());
+        ASSERT_TRUE(picture);
+        const QSize size = ZeltoLocalRaster::pixelSize(*picture);
+        EXPECT_LE(std::max(size.width(), size.height()), 1024);
+        pictures.insert(path);
+    }
+    EXPECT_EQ(pictures.size(), 20u);
+    EXPECT_EQ(c->state().job->counts.assetCount, 20);
+
+    // The shop's import of it keeps every record and every photo once.
+    FakeServiceShop::Options options;
+    options.role = QStringLiteral("admin");
+    FakeServiceShop service(options);
+    ASSERT_TRUE(job);
+    service.takeMigration(*job, imported);
+    std::map<QString, int64_t> kinds;
+    for (const FakeServiceShop::Migrated& record : service.migrated)
+        ++kinds[record.kind];
+    EXPECT_EQ(kinds["product"], 20);
+    EXPECT_EQ(kinds["photo"], 20);
+    EXPECT_EQ(kinds["sale"], 200);
+    EXPECT_EQ(kinds["closure"], int64_t(shop.closedShifts.size()));
+    EXPECT_EQ(service.dump().find("doubles")->find("migratedRecords")->exactInteger(), 0);
+    EXPECT_EQ(service.unanswered, QStringList());
 }
 
 // One fault at a time, at each step: the failed operation leaves the job

@@ -393,11 +393,15 @@ TEST_F(ZeltoMacMigrationViewTest, APreparationThePhotosTakeOverTheLimitSaysSoAnd
     open();
     find<QPushButton>("zelto-migration-prepare")->click();
     ASSERT_TRUE(waitFor([&] { return !text("zelto-migration-error").isEmpty(); }));
-    EXPECT_EQ(text("zelto-migration-error"),
-              QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. Sus 14 fotos de "
-                             "productos ocupan %1 MB del respaldo: quita algunas o usa fotos más ligeras desde "
-                             "Inventario y vuelve a preparar la migración.")
-                  .arg(QString::number(double(photoBytes) / (1024.0 * 1024.0), 'f', 1)));
+    // No sale keeps these photos: taking some off Inventario makes it fit.
+    const QString refusal = text("zelto-migration-error");
+    EXPECT_TRUE(refusal.startsWith(
+        QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. Sus 14 fotos de "
+                       "productos ocupan %1 MB del respaldo, que admite hasta 25 MB. Quita de Inventario fotos que "
+                       "no tenga ninguna venta ni orden y que sumen al menos ")
+            .arg(QString::number(double(photoBytes) / (1024.0 * 1024.0), 'f', 1))))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral(" MB, y vuelve a preparar la migración."))) << refusal.toStdString();
     EXPECT_EQ(shownActions(), QStringList{"zelto-migration-prepare"});
     EXPECT_EQ(repository->loadMigration<ZeltoMacMigrationJob>(), std::nullopt);
     EXPECT_EQ(repository->load(), photos);

@@ -41,8 +41,14 @@ TEST(ZeltoReceiptImage, AdmitsOnlyStrictBase64PicturesOfBoundedSize)
         {"a data URL", QStringLiteral("data:image/png;base64,") + png, QSize(40, 20)},
         {"plain Base64 of a JPEG", base64(encoded(30, 10, "JPEG")), QSize(30, 10)},
         {"4096 × 1024 pixels", base64(encoded(4096, 1024)), QSize(4096, 1024)},
-        {"4096 × 1025 pixels", base64(encoded(4096, 1025)), std::nullopt},
-        {"5000 × 10 pixels", base64(encoded(5000, 10)), std::nullopt},
+        {"a JPEG of 4096 × 1025 pixels", base64(encoded(4096, 1025, "JPEG")), std::nullopt},
+        {"a JPEG of 5000 × 10 pixels", base64(encoded(5000, 10, "JPEG")), std::nullopt},
+        // A PNG as large as the receipt branding admits a logo.
+        {"a PNG of 4096 × 1025 pixels", base64(encoded(4096, 1025)), QSize(4096, 1025)},
+        {"a PNG of 5000 × 10 pixels", base64(encoded(5000, 10)), QSize(5000, 10)},
+        {"a PNG of 8192 × 2048 pixels", base64(TestPictures::shapedPng({8192, 2048, 6, 8, false})), QSize(8192, 2048)},
+        {"a PNG of 8193 × 1 pixels", base64(TestPictures::pngHeaders(8193, 1)), std::nullopt},
+        {"a PNG of 4097 × 4096 pixels", base64(TestPictures::pngHeaders(4097, 4096)), std::nullopt},
         // Whatever its samples: a large PNG is brought down by rows.
         {"2048 × 2048 RGBA", base64(TestPictures::shapedPng({2048, 2048, 6, 8, false})), QSize(2048, 2048)},
         {"2048 × 2048 RGBA of 16-bit samples", base64(TestPictures::shapedPng({2048, 2048, 6, 16, false})),

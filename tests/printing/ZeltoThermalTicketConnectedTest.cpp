@@ -3,6 +3,7 @@
 
 #include "PrintingTestSupport.h"
 #include "printing/ZeltoThermalTicket.h"
+#include "support/TestPictures.h"
 
 using namespace PrintingTest;
 using Kind = EscPosItem::Kind;
@@ -372,6 +373,70 @@ TEST(ZeltoThermalTicketConnected, EndsWithTheFirstLogoThatFits)
     const QByteArray legacy = ZeltoThermalTicket::connectedReceipt(order(), ZeltoThermalProfile::legacy(), withLogo, 0,
                                                                    0, std::nullopt, std::nullopt);
     EXPECT_EQ(decode(legacy).count(Kind::raster), 0);
+}
+
+// Every logo the receipt branding lets a company save prints, brought down
+// to the paper's dots: every colour type, depth and interlacing 8,192
+// pixels wide, and the extremes of its limits. Every sample is 0x5a: grey
+// 90 prints black where it is opaque; at the alpha 0x5a over the white paper
+// it is too light to print.
+TEST(ZeltoThermalTicketConnected, PrintsEveryLogoTheBrandingAdmitsScaledToThePaper)
+{
+    struct Case {
+        std::string name;
+        TestPictures::PngShape shape;
+        // The raster's width and height in dots.
+        QSize dots;
+        // Every dot black, every dot white, or either where few-bit samples
+        // alternate.
+        std::optional<bool> black;
+    };
+    struct Colour {
+        const char* name;
+        uint8_t type;
+        std::vector<uint8_t> depths;
+        bool alpha;
+    };
+    const Colour colours[] = {{"grey", 0, {1, 2, 4, 8, 16}, false},
+                              {"RGB", 2, {8, 16}, false},
+                              {"palette", 3, {1, 2, 4, 8}, false},
+                              {"grey and alpha", 4, {8, 16}, true},
+                              {"RGBA", 6, {8, 16}, true}};
+    std::vector<Case> cases;
+    for (const Colour& colour : colours)
+        for (const uint8_t depth : colour.depths)
+            for (const bool interlaced : {false, true})
+                cases.push_back({std::string(colour.name) + ' ' + std::to_string(depth) + "-bit"
+                                     + (interlaced ? ", interlaced" : ""),
+                                 {8192, 64, colour.type, depth, interlaced},
+                                 QSize(384, 3),
+                                 depth < 8 ? std::nullopt : std::optional<bool>(!colour.alpha)});
+    cases.push_back({"8192 × 2048", {8192, 2048, 3, 8, false}, QSize(384, 96), true});
+    cases.push_back({"4096 × 4096", {4096, 4096, 0, 8, false}, QSize(192, 192), true});
+    cases.push_back({"8192 × 1", {8192, 1, 2, 8, false}, QSize(384, 1), true});
+    cases.push_back({"1 × 8192", {1, 8192, 2, 8, false}, QSize(1, 192), true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray png = TestPictures::shapedPng(c.shape);
+        ZeltoThermalTicket::ConnectedBusiness withLogo = business();
+        withLogo.logos = {QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64())};
+        const EscPosTicket decoded =
+            decode(ZeltoThermalTicket::connectedReceipt(order(), profile80(), withLogo, 0, 0, std::nullopt, std::nullopt));
+        const EscPosItem* logo = decoded.first(Kind::raster);
+        ASSERT_NE(logo, nullptr);
+        const int bytesPerRow = (c.dots.width() + 7) / 8;
+        ASSERT_EQ(logo->value, bytesPerRow);
+        ASSERT_EQ(logo->rows, c.dots.height());
+        if (!c.black)
+            continue;
+        for (int y = 0; y < logo->rows; ++y)
+            for (int x = 0; x < c.dots.width(); ++x)
+                if (((uint8_t(logo->bytes[y * bytesPerRow + x / 8]) & (0x80 >> (x % 8))) != 0) != *c.black) {
+                    ADD_FAILURE() << "dot " << x << ", " << y;
+                    y = logo->rows;
+                    break;
+                }
+    }
 }
 
 TEST(ZeltoThermalTicketPrecheck, PrintsThePortionToPay)

@@ -1,7 +1,10 @@
 #include "support/FakeServiceMigrationJobs.h"
 
+#include <set>
+
 #include <QUuid>
 
+#include "domain/ZeltoLocalRaster.h"
 #include "platform/ZeltoBase64.h"
 #include "platform/ZeltoCrypto.h"
 
@@ -284,8 +287,10 @@ FakeServiceMigrationJobs::Outcome FakeServiceMigrationJobs::apply(const JsonValu
             whole += bytes;
         if (int64_t(job->chunks.size()) != job->chunkCount || digestOf(whole) != job->snapshotHash)
             return {refusalMigrationJobs(422, "INCOMPLETE_ARCHIVE"), false};
-        job->blocked = m_blocking;
-        job->state = m_blocking ? QStringLiteral("blocked") : QStringLiteral("ready");
+        job->skuTaken = m_blocking;
+        job->brokenAsset = brokenAsset(whole);
+        job->blocked = job->skuTaken || job->brokenAsset;
+        job->state = job->blocked ? QStringLiteral("blocked") : QStringLiteral("ready");
     } else if (action == QLatin1String("import")) {
         if (job->state == QLatin1String("completed"))
             return {Reply::json(200, JsonValue(JsonValue::Object{{"data", statusOf(*job)}})), true};
@@ -335,14 +340,21 @@ JsonValue FakeServiceMigrationJobs::statusOf(const Job& job) const
         {"processedItems", JsonValue(job.processedItems)},
         {"totalItems", JsonValue(job.state == QLatin1String("uploading") ? int64_t(0) : job.totalItems)},
     });
-    if (job.blocked && job.state == QLatin1String("blocked")) {
+    if (job.skuTaken && job.state == QLatin1String("blocked")) {
         conflicts.push(JsonValue(JsonValue::Object{{"code", "SKU_TAKEN"},
                                                    {"type", "product"},
                                                    {"sourceId", "p-1"},
                                                    {"message", "El SKU <b>CAF-1</b> ya existe en el destino."}}));
     }
+    if (job.brokenAsset && job.state == QLatin1String("blocked")) {
+        conflicts.push(JsonValue(JsonValue::Object{
+            {"code", "INVALID_ASSET"},
+            {"type", "asset"},
+            {"sourceId", *job.brokenAsset},
+            {"message", "Una imagen del archivo portable está dañada o no se puede validar."}}));
+    }
     status.set("conflicts", conflicts);
-    if (job.blocked)
+    if (job.skuTaken)
         status.set("proposals", JsonValue(JsonValue::Array{JsonValue(
                                     JsonValue::Object{{"type", "product"}, {"sourceId", "p-1"}, {"sku", "CAF-1-2"}})}));
     const bool importable = !job.blocked && (job.state == QLatin1String("ready") || job.state == QLatin1String("importing"));
@@ -373,4 +385,36 @@ QByteArray FakeServiceMigrationJobs::receiptFor(const Job& job, const QString& s
         {"iat", JsonValue(int64_t(1773511200))},
     });
     return (otherKey ? m_stranger : m_signer).token(header, claims);
+}
+
+// The rules: at most 512 assets; a path that begins with one "/", of at
+// most 512 bytes, unique; a mime of the three; canonical Base64 of 1 byte
+// to 2 MiB of exactly one picture of that type within 8,192 pixels a side
+// and 24,000,000 in all; the unpadded base64url SHA-256 of those bytes.
+std::optional<QString> FakeServiceMigrationJobs::brokenAsset(const QByteArray& archive)
+{
+    JsonValue wrapper;
+    try {
+        wrapper = parseJson(archive);
+    } catch (const JsonError&) {
+        return QStringLiteral("assets");
+    }
+    const JsonValue* assets = wrapper.isObject() ? wrapper.find("assets") : nullptr;
+    if (!assets || !assets->isArray() || assets->array().size() > 512)
+        return QStringLiteral("assets");
+    std::set<QString> seen;
+    for (const JsonValue& asset : assets->array()) {
+        const QString path = textMigrationJobs(asset, "path");
+        const QString base64 = textMigrationJobs(asset, "base64");
+        const std::optional<ZeltoLocalRaster::Format> format =
+            textMigrationJobs(asset, "mime").startsWith(QLatin1String("image/"))
+                ? fromRaw<ZeltoLocalRaster::Format>(textMigrationJobs(asset, "mime").mid(6).toStdString())
+                : std::nullopt;
+        const std::optional<ZeltoLocalRaster::File> picture =
+            format ? ZeltoLocalRaster::decode(*format, base64) : std::nullopt;
+        if (!path.startsWith(u'/') || path.startsWith(QLatin1String("//")) || path.toUtf8().size() > 512
+            || !seen.insert(path).second || !picture || digestOf(picture->data) != textMigrationJobs(asset, "sha256"))
+            return path.isEmpty() ? QStringLiteral("assets") : path;
+    }
+    return std::nullopt;
 }

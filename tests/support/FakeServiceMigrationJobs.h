@@ -21,7 +21,9 @@
 // destination are checked as a service would; chunks are kept by index and
 // hash; there is one job per installation, snapshot and destination, and a
 // request id seen before gets its first answer again with no second
-// effect. Faults are set per request.
+// effect. The preflight checks the whole archive's pictures against the
+// portable format's asset rules and blocks the import on the first that
+// breaks one, as the service does. Faults are set per request.
 class FakeServiceMigrationJobs {
 public:
     enum class FaultKind {
@@ -60,6 +62,11 @@ public:
         int64_t processedItems = 0;
         int64_t totalItems = 0;
         bool blocked = false;
+        // What its validation found: the SKU conflict setBlocking() asks
+        // for, and the path of the first picture that breaks the format's
+        // asset rules.
+        bool skuTaken = false;
+        std::optional<QString> brokenAsset;
         std::optional<QString> receiptId;
         std::optional<QByteArray> receipt;
     };
@@ -93,6 +100,10 @@ public:
     // Imports that completed, by snapshot hash: a business imported twice
     // shows 2.
     const std::map<QString, int>& imports() const { return m_imports; }
+    // The path of the first picture of `archive` that breaks the portable
+    // format's asset rules ("assets" when the list itself does); nothing
+    // when every picture passes. What preflight blocks the import on.
+    static std::optional<QString> brokenAsset(const QByteArray& archive);
     // Told each import as it completes, with the archive its parts make.
     std::function<void(const Job& job, const QByteArray& archive)> imported;
     const std::vector<Job>& jobs() const { return m_jobs; }

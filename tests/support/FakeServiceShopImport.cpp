@@ -164,19 +164,24 @@ private:
             return;
         }
         const QString id = QStringLiteral("mig-p-%1").arg(m_shop.migrated.size() + 1);
-        const QString category = classification(text(product, "category"), QString());
         Object kept{{"id", lastNumber + 1},
                     {"price", pesos(whole(product, "priceCents"))},
                     {"kind", text(product, "kind")},
                     {"isService", text(product, "kind") == QLatin1String("service")},
                     {"trackStock", product.find("trackInventory")->toBool()},
                     {"stock", whole(product, "stock")},
-                    {"categoryId", m_shop.categoryNumber(category)},
                     {"description", text(product, "description")}};
-        if (const QString sub = text(product, "subcategory"); !sub.isEmpty()) {
-            const QString subcategory = classification(sub, category);
-            kept.emplace_back("subcategoryDocumentId", subcategory);
-            kept.emplace_back("subcategoryId", m_shop.categoryNumber(subcategory));
+        // An article without a category (an empty or blank one in the
+        // archive) has none here: no classification is made without a name,
+        // nor a subcategory without its category.
+        if (const QString name = text(product, "category").trimmed(); !name.isEmpty()) {
+            const QString category = classification(name, QString());
+            kept.emplace_back("categoryId", m_shop.categoryNumber(category));
+            if (const QString sub = text(product, "subcategory").trimmed(); !sub.isEmpty()) {
+                const QString subcategory = classification(sub, category);
+                kept.emplace_back("subcategoryDocumentId", subcategory);
+                kept.emplace_back("subcategoryId", m_shop.categoryNumber(subcategory));
+            }
         }
         const JsonValue& tax = *product.find("tax");
         const QString treatment = treatmentOf(text(tax, "kind") == QLatin1String("exempt") ? 0 : whole(tax, "basisPoints"));

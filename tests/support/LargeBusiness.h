@@ -3,6 +3,7 @@
 #include <random>
 
 #include "domain/ZeltoDemoState.h"
+#include "support/TestPictures.h"
 
 // A business as large as the local register has to cope with: 1 000
 // products, 500 customers, 10 000 sales (a tenth with a discount, one in
@@ -162,4 +163,33 @@ inline void keepFirstSales(ZeltoDemoState& state, size_t count)
         shift.closure->expectedCents = expected;
         shift.closure->countedCents = expected;
     }
+}
+
+// A free local shop as heavy in photos as one may be: 20 articles (the
+// large business's first), each with a photo of its own as a phone takes
+// it (1.5 to 2 MiB), and 200 sales of them, every line keeping the photo
+// its article had; closures counted again.
+inline ZeltoDemoState photoShop(const ZeltoClock& clock, const QString& installation)
+{
+    constexpr size_t kArticles = 20;
+    ZeltoDemoState state = largeFreeLocalBusiness(clock, installation);
+    state.catalog.resize(kArticles);
+    for (size_t i = 0; i < kArticles; ++i)
+        state.catalog[i].image = TestPictures::dataURL("jpeg", TestPictures::cameraPhoto(uint32_t(i + 1)));
+    state.sales.resize(200);
+    size_t next = 0;
+    for (ZeltoSale& sale : state.sales) {
+        std::map<QString, int64_t> debits;
+        for (ZeltoOrderLine& line : sale.order.lines) {
+            line.product = state.catalog[next++ % kArticles];
+            debits[line.id()] += line.quantity;
+        }
+        sale.stockDebits = std::move(debits);
+        sale.totals = ZeltoTotals(sale.order);
+        ZeltoPaymentPart& part = sale.payment.parts.front();
+        part.receivedCents += sale.totals.totalCents() - part.amountCents;
+        part.amountCents = sale.totals.totalCents();
+    }
+    keepFirstSales(state, state.sales.size());
+    return state;
 }

@@ -225,6 +225,32 @@ QImage picture(int width, int height)
     return image;
 }
 
+QByteArray cameraPhoto(uint32_t seed)
+{
+    QImage photo(2'000, 1'500, QImage::Format_RGB32);
+    uint32_t state = seed * 2654435761u + 7;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return int(state >> 26);
+    };
+    const int hue = int(seed * 47 % 256);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            const int grain = next();
+            line[x] = qRgb((hue + x * 255 / photo.width() + grain) & 0xff, (y * 255 / photo.height() + grain) & 0xff,
+                           (255 - hue + grain) & 0xff);
+        }
+    }
+    for (int quality = 92;; quality -= 2) {
+        const QByteArray bytes = encoded(photo, "jpeg", quality);
+        if (bytes.size() <= 2'097'152) {
+            EXPECT_GE(bytes.size(), 1'500'000) << "seed " << seed;
+            return bytes;
+        }
+    }
+}
+
 QString dataURL(const char* subtype, const QByteArray& bytes)
 {
     return QStringLiteral("data:image/") + QString::fromLatin1(subtype) + QStringLiteral(";base64,")

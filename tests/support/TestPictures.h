@@ -61,6 +61,10 @@ QByteArray pngImage(const QByteArray& rows);
 QByteArray encoded(const QImage& image, const char* format, int quality = -1);
 // A flat picture of that size.
 QImage picture(int width, int height);
+// A photo as a phone takes it, as heavy as a local photo may be: a real
+// JPEG of 2,000 × 1,500 pixels, a gradient of its own for each seed under
+// grain that JPEG cannot shrink much, of 1.5 to 2 MiB.
+QByteArray cameraPhoto(uint32_t seed);
 // "data:image/" + subtype + ";base64," + the bytes.
 QString dataURL(const char* subtype, const QByteArray& bytes);
 

@@ -25,40 +25,50 @@ TEST(ZeltoPngReductionTest, EveryKindOfPngReadsAsQtsReaderReadsIt)
     };
     const Case cases[] = {{0, {1, 2, 4, 8, 16}, true}, {2, {8, 16}, true}, {3, {1, 2, 4, 8}, true},
                           {4, {8, 16}, false},         {6, {8, 16}, false}};
-    for (const Case& c : cases)
-        for (const uint8_t depth : c.depths)
-            for (const bool interlaced : {false, true})
-                for (const bool transparent : {false, c.transparency})
-                    for (const std::optional<uint8_t> filter : {std::optional<uint8_t>(), std::optional<uint8_t>(4)}) {
-                    // Odd sizes try the rows' last bits and every pass; rows
-                    // all under Paeth run as a wavefront.
-                    const PngShape shape{37, 19, c.colorType, depth, interlaced};
-                    SCOPED_TRACE(testing::Message() << "colour type " << int(c.colorType) << ", " << int(depth)
-                                                    << " bits" << (interlaced ? ", interlaced" : "")
-                                                    << (transparent ? ", tRNS" : "") << (filter ? ", Paeth" : ""));
-                    const uint32_t seed = depth * 7 + c.colorType;
-                    const QByteArray png = texturedPng(shape, seed, transparent, filter);
-                    // Qt's reader gives 16-bit RGB with a transparent colour
-                    // alpha from its samples: that one is held against the
-                    // same picture without it, its first pixel's colour
-                    // transparent wherever it stands.
-                    const bool misread = c.colorType == 2 && depth == 16 && transparent;
-                    const QImage expected = QImage::fromData(misread ? texturedPng(shape, seed, false, filter) : png, "png")
-                                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-                    ASSERT_FALSE(expected.isNull());
-                    QImage read = ZeltoPngReduction::reduced(png, QSize(64, 64));
-                    ASSERT_EQ(read.size(), QSize(37, 19));
-                    if (misread) {
-                        EXPECT_EQ(read.pixel(0, 0), 0u);
-                        for (int y = 0; y < read.height(); ++y)
-                            for (int x = 0; x < read.width(); ++x)
-                                if (read.pixel(x, y) == 0)
-                                    read.setPixel(x, y, expected.pixel(x, y));
-                    }
-                    // 16-bit samples: Qt rounds to 8 bits, the reduction
-                    // keeps the high byte (and premultiplies it).
-                    EXPECT_LE(largestDifference(read, expected), depth == 16 ? 2 : 0);
-                }
+    struct Kind {
+        PngShape shape;
+        bool transparent;
+        std::optional<uint8_t> filter;
+    };
+    // Odd sizes try the rows' last bits and every pass; rows all under
+    // Paeth run as a wavefront, and the narrow picture has fewer pixels a
+    // row than the wavefront has rows in flight.
+    std::vector<Kind> kinds;
+    for (const QSize size : {QSize(37, 19), QSize(3, 9)})
+        for (const Case& c : cases)
+            for (const uint8_t depth : c.depths)
+                for (const bool interlaced : {false, true})
+                    for (const bool transparent : {false, c.transparency})
+                        for (const std::optional<uint8_t> filter : {std::optional<uint8_t>(), std::optional<uint8_t>(4)})
+                            kinds.push_back({{uint32_t(size.width()), uint32_t(size.height()), c.colorType, depth, interlaced},
+                                             transparent,
+                                             filter});
+    for (const auto& [shape, transparent, filter] : kinds) {
+        SCOPED_TRACE(testing::Message() << shape.width << " × " << shape.height << ", colour type " << int(shape.colorType)
+                                        << ", " << int(shape.depth) << " bits" << (shape.interlaced ? ", interlaced" : "")
+                                        << (transparent ? ", tRNS" : "") << (filter ? ", Paeth" : ""));
+        const uint32_t seed = shape.depth * 7 + shape.colorType;
+        const QByteArray png = texturedPng(shape, seed, transparent, filter);
+        // Qt's reader gives 16-bit RGB with a transparent colour alpha from
+        // its samples: that one is held against the same picture without
+        // it, its first pixel's colour transparent wherever it stands.
+        const bool misread = shape.colorType == 2 && shape.depth == 16 && transparent;
+        const QImage expected = QImage::fromData(misread ? texturedPng(shape, seed, false, filter) : png, "png")
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(expected.isNull());
+        QImage read = ZeltoPngReduction::reduced(png, QSize(64, 64));
+        ASSERT_EQ(read.size(), QSize(int(shape.width), int(shape.height)));
+        if (misread) {
+            EXPECT_EQ(read.pixel(0, 0), 0u);
+            for (int y = 0; y < read.height(); ++y)
+                for (int x = 0; x < read.width(); ++x)
+                    if (read.pixel(x, y) == 0)
+                        read.setPixel(x, y, expected.pixel(x, y));
+        }
+        // 16-bit samples: Qt rounds to 8 bits, the reduction keeps the high
+        // byte (and premultiplies it).
+        EXPECT_LE(largestDifference(read, expected), shape.depth == 16 ? 2 : 0);
+    }
 }
 
 TEST(ZeltoPngReductionTest, ALargePictureComesDownToItsBoundAndTransparencyLendsNoColour)

@@ -11,8 +11,12 @@
 // share of the service's 25 MiB) say whether it fits. BM_SaleWithPhotos
 // records a sale of two photo products on the open business; `added_bytes` is
 // what the stored rows grew by, `changed_bytes` what the sale wrote, against
-// one synced write of those bytes in the same loop. Goals: the archive under
-// 25 MiB, and a sale adding at most a few kilobytes whatever its photos.
+// one synced write of those bytes in the same loop. BM_PrepareCameraPhotos
+// builds the archive of a shop whose 20 articles carry real photos of 1.5 to
+// 2 MiB (2,000 × 1,500 JPEGs of grain), 200 sales keeping them, each photo
+// brought down to the catalog's 1,024 pixels, against the backup in the same
+// loop. Goals: the archive under 25 MiB, and a sale adding at most a few
+// kilobytes whatever its photos.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +31,7 @@
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "migration/archive/ZeltoMacMigrationArchive.h"
 #include "platform/ZeltoMemory.h"
+#include "support/LargeBusiness.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -114,10 +119,10 @@ qsizetype storedBytes(const std::map<int64_t, QByteArray>& rows)
     return bytes;
 }
 
-void BM_PrepareMigration(benchmark::State& bench)
+// The archive of `state` built as the coordinator builds it, alternated
+// with its backup file, which every build writes first.
+void prepareAgainstBackup(benchmark::State& bench, const ZeltoDemoState& state)
 {
-    QTemporaryDir folder;
-    const ZeltoDemoState state = stored(folder.filePath(QStringLiteral("register.sqlite3")), false);
     double backup = 0;
     double measured = 0;
     qsizetype archiveBytes = 0;
@@ -137,6 +142,20 @@ void BM_PrepareMigration(benchmark::State& bench)
     bench.counters["archive_bytes"] = double(archiveBytes);
     bench.counters["x_limit"] = double(archiveBytes) / double(ZeltoMacMigrationArchive::kMaxBytes);
     bench.counters["assets"] = double(assets);
+}
+
+void BM_PrepareMigration(benchmark::State& bench)
+{
+    QTemporaryDir folder;
+    prepareAgainstBackup(bench, stored(folder.filePath(QStringLiteral("register.sqlite3")), false));
+}
+
+void BM_PrepareCameraPhotos(benchmark::State& bench)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("register.sqlite3"));
+    ZeltoDemoRepository(file, true).save(photoShop(ZeltoClock::system(), kInstallation), 0);
+    prepareAgainstBackup(bench, *ZeltoDemoRepository(file, true).load());
 }
 
 void BM_SaleWithPhotos(benchmark::State& bench)
@@ -180,6 +199,7 @@ void BM_SaleWithPhotos(benchmark::State& bench)
 }
 
 BENCHMARK(BM_PrepareMigration)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareCameraPhotos)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaleWithPhotos)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include <QTimeZone>
@@ -16,6 +17,7 @@
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoLocalClassification.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
+#include "migration/archive/ZeltoMacMigrationPhoto.h"
 #include "platform/JsonNumber.h"
 #include "platform/JsonStreamWriter.h"
 #include "platform/ZeltoBase64.h"
@@ -62,26 +64,47 @@ ZeltoError amountsRefusal()
         QStringLiteral("Los importes de una venta no corresponden a sus partidas. El negocio local se conserva."));
 }
 
-// What the photos of the business take of the archive.
+// What the photos of the business take of the archive (Base64 characters),
+// and what of it Inventario could give up: the photos no order line
+// carries. The sales keep the photo each product had.
 struct Photos {
     int64_t count = 0;
     int64_t bytes = 0;
+    int64_t catalogOnlyBytes = 0;
 };
 
+// Megabytes as the limit counts them (MiB), one decimal, rounded up when
+// the figure is a least: "0.1" MB is never shown for more than it is.
+QString megabytes(int64_t bytes, bool roundedUp = false)
+{
+    constexpr int64_t kTenth = 1024 * 1024 / 10;
+    const int64_t tenths = roundedUp ? (bytes + kTenth - 1) / kTenth : (bytes + kTenth / 2) / kTenth;
+    return ZeltoMoney::locale().toString(double(tenths) / 10.0, 'f', 1);
+}
+
 // A wrapper over the limit is refused; when the photos are at least half of
-// it, the refusal says so and what can be done.
+// it (then there are several: one is at most 2 MiB), the refusal says how
+// much of it they take and what would make it fit: the least that must
+// leave Inventario, or that even every photo Inventario alone holds is not
+// enough.
 ZeltoError sizeRefusal(size_t wrapper, const Photos& photos)
 {
     const QString refusal = QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva.");
     if (photos.count == 0 || size_t(photos.bytes) * 2 < wrapper)
         return ZeltoError::invalid(refusal);
-    const QString megabytes = ZeltoMoney::locale().toString(double(photos.bytes) / (1024.0 * 1024.0), 'f', 1);
-    const QString count = photos.count == 1 ? QStringLiteral("Su foto de producto ocupa %1 MB del respaldo")
-                                            : QStringLiteral("Sus %2 fotos de productos ocupan %1 MB del respaldo");
-    return ZeltoError::invalid(refusal + u' '
-                               + count.arg(megabytes, ZeltoMoney::locale().toString(qlonglong(photos.count)))
-                               + QStringLiteral(": quita algunas o usa fotos más ligeras desde Inventario y vuelve a "
-                                                "preparar la migración."));
+    const QString taken = QStringLiteral(" Sus %1 fotos de productos ocupan %2 MB del respaldo, que admite hasta 25 MB.")
+                              .arg(ZeltoMoney::locale().toString(qlonglong(photos.count)), megabytes(photos.bytes));
+    const int64_t over = int64_t(wrapper) - ZeltoMacMigrationArchive::kMaxBytes;
+    if (photos.catalogOnlyBytes < over)
+        return ZeltoError::invalid(refusal + taken
+                                   + QStringLiteral(" Las ventas y órdenes registradas conservan la foto que tenía cada "
+                                                    "producto (%1 MB), así que quitar fotos de Inventario no basta para "
+                                                    "que quepa.")
+                                         .arg(megabytes(photos.bytes - photos.catalogOnlyBytes)));
+    return ZeltoError::invalid(refusal + taken
+                               + QStringLiteral(" Quita de Inventario fotos que no tenga ninguna venta ni orden y que "
+                                                "sumen al menos %1 MB, y vuelve a preparar la migración.")
+                                     .arg(megabytes(over, true)));
 }
 
 ZeltoError catalogLimit(const QString& label, const QString& productName)
@@ -186,51 +209,74 @@ public:
     JsonValue sale(const ZeltoSale& sale);
     JsonValue closedShift(const ZeltoShift& shift);
     JsonValue cashControls(const ZeltoDemoState& state);
-    QString image(const std::optional<QString>& picture);
+    // `sold`: the picture of an order line's product.
+    QString image(const std::optional<QString>& picture, bool sold);
+    // What the photos take of the archive, once every record is mapped.
+    Photos photos() const;
 
     std::map<QString, JsonValue> assets;
     std::map<QString, int64_t> adjustments;
     // The asset path of each picture met, by its id (ZeltoDemoPictures) or
-    // its packaged name: a photo carried by many lines is read once.
+    // its packaged name: a photo carried by many lines is read and brought
+    // down once.
     std::unordered_map<QString, QString> paths;
-    // The photos that a restore of the archive makes again from their asset
-    // to the very same text, by id: the backup inside names them by path.
+    // The asset path of each photo, by id: the backup inside names a photo
+    // by the asset that carries it, which a restore of the archive takes
+    // back as the asset holds it.
     std::unordered_map<QString, QString> restorable;
-    Photos photos;
+    // The Base64 characters of each photo's asset by its path, and the paths
+    // an order line carries.
+    std::map<QString, int64_t> photoBytes;
+    std::set<QString> soldPaths;
 };
 
-QString Builder::image(const std::optional<QString>& picture)
+QString Builder::image(const std::optional<QString>& picture, bool sold)
 {
     if (!picture || picture->isEmpty())
         return {};
     const bool photo = ZeltoDemoPictures::isInline(*picture);
     const QString key = photo ? ZeltoDemoPictures::idOf(*picture) : u'/' + *picture;
-    if (const auto known = paths.find(key); known != paths.end())
-        return known->second;
-    std::optional<ZeltoLocalRaster::File> file = ZeltoLocalRaster::dataURL(*picture);
-    // Any other text is looked up among the pictures packaged with the
-    // program, never opened as a path: a name read from a restored document
-    // must not reach the file system.
-    if (!file && ZeltoSamplePictures::isSample(*picture))
-        file = ZeltoLocalRaster::raster(ZeltoSamplePictures::bytes(*picture), ZeltoLocalRaster::Format::png);
-    if (!file)
-        throw pictureRefusal();
-    const QString ext = QString::fromLatin1(rawValue(file->format));
-    const QString digest = ZeltoMacMigrationArchive::digest(file->data);
-    const QString path = QStringLiteral("/macos-assets/") + digest + u'.' + ext;
-    std::string base64 = file->data.toBase64().toStdString();
-    if (photo && !assets.contains(path)) {
-        ++photos.count;
-        photos.bytes += int64_t(base64.size());
+    auto known = paths.find(key);
+    if (known == paths.end()) {
+        std::optional<ZeltoLocalRaster::File> file = ZeltoLocalRaster::dataURL(*picture);
+        if (file)
+            file = ZeltoMacMigrationPhoto::carried(*file);
+        // Any other text is looked up among the pictures packaged with the
+        // program, never opened as a path: a name read from a restored
+        // document must not reach the file system.
+        if (!file && ZeltoSamplePictures::isSample(*picture))
+            file = ZeltoLocalRaster::raster(ZeltoSamplePictures::bytes(*picture), ZeltoLocalRaster::Format::png);
+        if (!file)
+            throw pictureRefusal();
+        const QString ext = QString::fromLatin1(rawValue(file->format));
+        const QString digest = ZeltoMacMigrationArchive::digest(file->data);
+        const QString path = QStringLiteral("/macos-assets/") + digest + u'.' + ext;
+        std::string base64 = file->data.toBase64().toStdString();
+        if (photo) {
+            photoBytes.try_emplace(path, int64_t(base64.size()));
+            restorable.try_emplace(key, path);
+        }
+        assets.insert_or_assign(path, JsonValue(JsonValue::Object{{"path", path},
+                                                                  {"mime", ZeltoLocalRaster::mime(file->format)},
+                                                                  {"sha256", digest},
+                                                                  {"base64", std::move(base64)}}));
+        known = paths.try_emplace(key, path).first;
     }
-    if (photo && *picture == file->inlineText())
-        restorable.try_emplace(key, path);
-    assets.insert_or_assign(path, JsonValue(JsonValue::Object{{"path", path},
-                                                              {"mime", ZeltoLocalRaster::mime(file->format)},
-                                                              {"sha256", digest},
-                                                              {"base64", std::move(base64)}}));
-    paths.try_emplace(key, path);
-    return path;
+    if (sold)
+        soldPaths.insert(known->second);
+    return known->second;
+}
+
+Photos Builder::photos() const
+{
+    Photos photos;
+    for (const auto& [path, bytes] : photoBytes) {
+        ++photos.count;
+        photos.bytes += bytes;
+        if (!soldPaths.contains(path))
+            photos.catalogOnlyBytes += bytes;
+    }
+    return photos;
 }
 
 JsonValue Builder::product(const ZeltoProduct& product, const ZeltoOrderLine* line)
@@ -268,7 +314,7 @@ JsonValue Builder::product(const ZeltoProduct& product, const ZeltoOrderLine* li
         json.append("tax", JsonValue(JsonValue::Object{{"kind", "exempt"}}));
     else
         json.append("tax", JsonValue(JsonValue::Object{{"kind", "included"}, {"basisPoints", JsonValue(product.taxBasisPoints)}}));
-    json.append("image", image(product.image));
+    json.append("image", image(product.image, line != nullptr));
     if (details && details->minimumStock)
         json.append("minStock", JsonValue(*details->minimumStock));
     if (details && details->reorderPoint)
@@ -737,8 +783,8 @@ ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& s
     QByteArray nativeBackup;
     std::string snapshot = snapshotText(state, ownerName, builder, nativeBackup, clock);
     // The backup inside the archive names the photos the assets carry by
-    // their paths, so each travels once; the backup copy kept on this
-    // computer holds them itself.
+    // their paths, so each travels once, as the asset holds it; the backup
+    // copy kept on this computer holds them themselves, as they are.
     const QByteArray embedded =
         builder.restorable.empty()
             ? nativeBackup
@@ -763,7 +809,7 @@ ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& s
                             .size()
                         + assetsText.size() + quotedSize(native) + quotedSize(snapshot);
     if (size > size_t(kMaxBytes))
-        throw sizeRefusal(size, builder.photos);
+        throw sizeRefusal(size, builder.photos());
 
     JsonStreamWriter wrapper(kSorted);
     wrapper.reserve(size);
@@ -783,7 +829,7 @@ ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& s
     wrapper.endObject();
     std::string().swap(snapshot);
     if (wrapper.text().empty() || int64_t(wrapper.text().size()) > kMaxBytes)
-        throw sizeRefusal(wrapper.text().size(), builder.photos);
+        throw sizeRefusal(wrapper.text().size(), builder.photos());
 
     ZeltoMacMigrationArchive archive;
     archive.bytes = wrapper.takeBytes();

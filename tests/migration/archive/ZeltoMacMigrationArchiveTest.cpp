@@ -1,6 +1,7 @@
 #include <functional>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -586,10 +587,13 @@ TEST(ZeltoMacMigrationArchiveTest, EachPhotoTravelsOnceAndARestoreOfTheArchiveTa
               QStringLiteral("El archivo no es un respaldo válido de Zelto Ondravel."));
 }
 
-TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhenThePhotosMakeItSoAndWhatToDo)
+TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhatWouldMakeItFit)
 {
     const FakeClock clock;
-    // With the haircut's, 11 photos.
+    const QString refused = QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. Sus "
+                                           "11 fotos de productos ocupan 25.4 MB del respaldo, que admite hasta 25 MB. ");
+    // Ten photos of 2,000,000 bytes that no decoder reads, so that they
+    // travel as they are; with the haircut's, 11 photos, 25.4 MiB as Base64.
     ZeltoDemoState state = smallBusiness();
     for (int i = 0; i < 10; ++i) {
         ZeltoProduct product = water();
@@ -597,16 +601,44 @@ TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhenThePhotosMakeItS
         product.image = photoOf(i, 2'000'000);
         state.catalog.push_back(product);
     }
-    int64_t photoBytes = 0;
+    const auto base64Bytes = [](const QString& image) { return image.size() - image.indexOf(u',') - 1; };
+
+    // Inventario alone holds them: taking off as much as the refusal says
+    // makes the archive fit.
+    const std::optional<ZeltoError> catalogOnly = refusal(state, clock);
+    ASSERT_TRUE(catalogOnly);
+    static const QRegularExpression least(QStringLiteral(
+        "^Quita de Inventario fotos que no tenga ninguna venta ni orden y que sumen al menos ([0-9]+\\.[0-9]) MB, y vuelve a "
+        "preparar la migración\\.$"));
+    ASSERT_TRUE(catalogOnly->message().startsWith(refused)) << catalogOnly->message().toStdString();
+    const QRegularExpressionMatch said = least.match(catalogOnly->message().mid(refused.size()));
+    ASSERT_TRUE(said.hasMatch()) << catalogOnly->message().toStdString();
+    ZeltoDemoState lighter = state;
+    double removed = 0;
+    for (ZeltoProduct& product : lighter.catalog)
+        if (removed < said.captured(1).toDouble() && product.id.startsWith(QLatin1String("foto-"))) {
+            removed += double(base64Bytes(*product.image)) / (1024 * 1024);
+            product.image.reset();
+        }
+    EXPECT_NO_THROW(ZeltoMacMigrationArchive::build(lighter, "Ana", clock));
+
+    // The same photos kept by a sale: no change in Inventario is enough, and
+    // the refusal says so.
+    ZeltoOrder order;
+    order.id = id(4);
+    order.number = 4;
+    order.createdAt = at(790'000'300);
     for (const ZeltoProduct& product : state.catalog)
-        if (product.image && product.image->startsWith(QLatin1String("data:")))
-            photoBytes += int64_t(product.image->size() - product.image->indexOf(u',') - 1);
-    const std::optional<ZeltoError> error = refusal(state, clock);
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(),
-              QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. Sus 11 fotos de "
-                             "productos ocupan %1 MB del respaldo: quita algunas o usa fotos más ligeras desde "
-                             "Inventario y vuelve a preparar la migración.")
-                  .arg(QString::number(double(photoBytes) / (1024.0 * 1024.0), 'f', 1)));
-    EXPECT_EQ(QString::number(double(photoBytes) / (1024.0 * 1024.0), 'f', 1), QStringLiteral("25.4"));
+        if (product.id.startsWith(QLatin1String("foto-")))
+            order.lines.push_back(ZeltoOrderLine{product, 1, std::nullopt});
+    state.sales.push_back(sale(3, order, ZeltoPaymentPart{ZeltoTender::card, 0, 0, {}}, ZeltoPayment::Method::card,
+                               state.closedShifts[0].id));
+    const std::optional<ZeltoError> sold = refusal(state, clock);
+    ASSERT_TRUE(sold);
+    EXPECT_EQ(sold->message(), refused + QStringLiteral("Las ventas y órdenes registradas conservan la foto que "
+                                                        "tenía cada producto (25.4 MB), así que quitar fotos de "
+                                                        "Inventario no basta para que quepa."));
+    for (ZeltoProduct& product : state.catalog)
+        product.image.reset();
+    EXPECT_TRUE(refusal(state, clock));
 }

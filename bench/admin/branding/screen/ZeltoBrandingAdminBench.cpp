@@ -1,6 +1,7 @@
 #include <iterator>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <QBuffer>
@@ -124,45 +125,86 @@ void BM_BaselineBase64(benchmark::State& state)
 }
 
 // The heaviest logo of each kind the gate admits: 8 192 × 2 048 pixels,
-// the side and pixel limits, of each colour type and depth, plain or
-// interlaced, and with every row under the Paeth filter (the costliest to
-// undo). Each file is the least that makes a decoder do that work (samples
-// that deflate to nothing), so the file size limit never holds it back.
+// the side and pixel limits, of every colour type and depth under each of
+// the five row filters (every row the same filter), and two interlaced.
+// Each file is the least that makes a decoder do that work (samples that
+// deflate to nothing), so the file size limit never holds it back. Then two
+// 16-bit gradients as a real encoder writes them, its filters mixed.
 struct Heaviest {
-    const char* name;
+    std::string name;
     TestPictures::PngShape shape;
+    // Written by a real encoder rather than made to measure.
+    bool written = false;
 };
-const Heaviest kHeaviest[] = {
-    {"RGBA", {8192, 2048, 6, 8, false}},
-    {"RGBA, Paeth", {8192, 2048, 6, 8, false, 4}},
-    {"RGB", {8192, 2048, 2, 8, false}},
-    {"RGBA 16-bit", {8192, 2048, 6, 16, false}},
-    {"RGBA 16-bit, Paeth", {8192, 2048, 6, 16, false, 4}},
-    {"RGB 16-bit", {8192, 2048, 2, 16, false}},
-    {"grey and alpha 16-bit", {8192, 2048, 4, 16, false}},
-    {"grey 16-bit", {8192, 2048, 0, 16, false}},
-    {"palette", {8192, 2048, 3, 8, false}},
-    {"1-bit grey", {8192, 2048, 0, 1, false}},
-    {"RGBA interlaced", {8192, 2048, 6, 8, true}},
-    {"RGBA 16-bit interlaced, Paeth", {8192, 2048, 6, 16, true, 4}},
-};
-constexpr int kHeaviestCount = int(std::size(kHeaviest));
+
+const std::vector<Heaviest>& heaviestKinds()
+{
+    static const std::vector<Heaviest> kinds = [] {
+        struct Colour {
+            const char* name;
+            uint8_t type;
+            std::vector<uint8_t> depths;
+        };
+        const Colour colours[] = {{"grey", 0, {1, 2, 4, 8, 16}},
+                                  {"RGB", 2, {8, 16}},
+                                  {"palette", 3, {1, 2, 4, 8}},
+                                  {"grey and alpha", 4, {8, 16}},
+                                  {"RGBA", 6, {8, 16}}};
+        const char* filters[] = {"none", "Sub", "Up", "Average", "Paeth"};
+        std::vector<Heaviest> list;
+        for (const Colour& colour : colours)
+            for (const uint8_t depth : colour.depths)
+                for (uint8_t filter = 0; filter < 5; ++filter)
+                    list.push_back({std::string(colour.name) + ' ' + std::to_string(depth) + "-bit, " + filters[filter],
+                                    {8192, 2048, colour.type, depth, false, filter}});
+        list.push_back({"RGBA 8-bit interlaced, none", {8192, 2048, 6, 8, true, 0}});
+        list.push_back({"RGBA 16-bit interlaced, Paeth", {8192, 2048, 6, 16, true, 4}});
+        list.push_back({"RGB 16-bit gradient, libpng's filters", {8192, 2048, 2, 16, false}, true});
+        list.push_back({"RGBA 16-bit gradient, libpng's filters", {8192, 2048, 6, 16, false}, true});
+        return list;
+    }();
+    return kinds;
+}
+const int kHeaviestCount = int(heaviestKinds().size());
+
+// A logo as a real encoder writes it: a smooth 16-bit gradient saved by
+// Qt's writer (libpng), which picks each row's filter itself.
+QByteArray gradientLogo(const TestPictures::PngShape& shape)
+{
+    QImage picture(int(shape.width), int(shape.height),
+                   shape.colorType == 6 ? QImage::Format_RGBA64 : QImage::Format_RGBX64);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            line[x] = QRgba64::fromRgba64(quint16(x * 65535 / (picture.width() - 1)),
+                                          quint16(y * 65535 / (picture.height() - 1)),
+                                          quint16((x + y) * 65535 / (picture.width() + picture.height() - 2)),
+                                          shape.colorType == 6 ? quint16(65535 - x * 32767 / (picture.width() - 1)) : 65535);
+    }
+    return TestPictures::encoded(picture, "png");
+}
 
 const QByteArray& heaviest(int which)
 {
-    static std::vector<QByteArray> files(kHeaviestCount);
+    static std::vector<QByteArray> files = std::vector<QByteArray>(size_t(kHeaviestCount));
+    const Heaviest& kind = heaviestKinds()[size_t(which)];
     if (files[size_t(which)].isEmpty())
-        files[size_t(which)] = TestPictures::shapedPng(kHeaviest[which].shape);
+        files[size_t(which)] = kind.written ? gradientLogo(kind.shape) : TestPictures::shapedPng(kind.shape);
     return files[size_t(which)];
 }
 
-// The one image data chunk of a PNG made by shapedPng.
+// The image data of a PNG, its chunks joined.
 QByteArray imageData(const QByteArray& png)
 {
-    const qsizetype type = png.indexOf("IDAT");
     const auto byte = [&](qsizetype at) { return uint32_t(uint8_t(png[at])); };
-    const qsizetype length = qsizetype(byte(type - 4) << 24 | byte(type - 3) << 16 | byte(type - 2) << 8 | byte(type - 1));
-    return png.mid(type + 4, length);
+    QByteArray data;
+    for (qsizetype at = 8; at + 12 <= png.size();) {
+        const qsizetype length = qsizetype(byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3));
+        if (png.mid(at + 4, 4) == "IDAT")
+            data += png.mid(at + 8, length);
+        at += 12 + length;
+    }
+    return data;
 }
 
 // The heaviest logos' thumbnails as the worker makes them, each alternated
@@ -202,7 +244,7 @@ void BM_HeaviestAdmitted(benchmark::State& state)
     state.counters["inflate_ms"] = inflating / double(state.iterations()) * 1e3;
     state.counters["inflated_MB"] = double(inflatedSize) / 1e6;
     state.counters["file_KB"] = double(png.size()) / 1e3;
-    state.SetLabel(kHeaviest[which].name);
+    state.SetLabel(heaviestKinds()[size_t(which)].name);
 }
 
 // The logo of 8 192 × 2 048 RGBA in 65 KB, its thumbnail made as it was
@@ -211,7 +253,7 @@ void BM_HeaviestAdmitted(benchmark::State& state)
 // smoothly to it.
 void BM_WholeDecode(benchmark::State& state)
 {
-    const QByteArray& png = heaviest(0);
+    const QByteArray png = TestPictures::shapedPng({8192, 2048, 6, 8, false});
     for (auto _ : state) {
         QBuffer buffer;
         buffer.setData(png);

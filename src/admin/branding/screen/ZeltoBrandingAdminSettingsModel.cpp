@@ -12,7 +12,14 @@
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "platform/ZeltoFiles.h"
+#include "printing/ZeltoReceiptImage.h"
 #include "ui/ZeltoLocalRasterImage.h"
+
+// Every logo this pane lets a company save prints on its tickets and
+// receipts, scaled to the paper: the receipts admit a PNG as large.
+static_assert(ZeltoBrandingAdminWire::kLogoLimits.maxSide <= ZeltoReceiptImage::kMaxPngSide
+              && ZeltoBrandingAdminWire::kLogoLimits.maxPixels <= ZeltoReceiptImage::kMaxPngPixels
+              && ZeltoBrandingAdminWire::kLogoLimits.maxBytes * 4 / 3 + 64 <= ZeltoReceiptImage::kMaxTextBytes);
 
 namespace {
 

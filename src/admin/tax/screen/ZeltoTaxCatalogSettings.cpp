@@ -15,6 +15,7 @@
 
 #include "admin/tax/ZeltoTaxAdminFailure.h"
 #include "admin/tax/screen/ZeltoTaxCatalogEditor.h"
+#include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoRowActionList.h"
 #include "ui/ZeltoSegmentedRow.h"
@@ -139,6 +140,8 @@ ZeltoTaxCatalogSettings::ZeltoTaxCatalogSettings(ZeltoConnectedScope scope, QStr
     m_rows->setAccessibleName(QStringLiteral("Clasificaciones"));
     layout->addWidget(m_rows, 1);
 
+    m_leftOut = secondaryCatalogSettings("zelto-settings-catalog-admin-left-out");
+    layout->addWidget(m_leftOut);
     m_notice = secondaryCatalogSettings("zelto-settings-catalog-admin-notice");
     m_error = namedCatalogSettings(new QLabel, "zelto-settings-catalog-admin-error");
     m_error->setWordWrap(true);
@@ -222,6 +225,13 @@ void ZeltoTaxCatalogSettings::render()
     m_empty->setVisible(state.ready && state.rows().empty());
     renderRows();
     m_rows->setEnabled(!state.disabled());
+    const int leftOut = state.ready ? state.leftOut() : 0;
+    m_leftOut->setText(leftOut == 1 ? QStringLiteral("Quembino devolvió una clasificación que no se puede verificar; "
+                                                     "no se muestra aquí.")
+                                    : QStringLiteral("Quembino devolvió %1 clasificaciones que no se pueden verificar; "
+                                                     "no se muestran aquí.")
+                                          .arg(ZeltoMoney::locale().toString(leftOut)));
+    m_leftOut->setVisible(leftOut > 0);
     m_notice->setText(state.notice.value_or(QString()));
     m_notice->setVisible(state.notice.has_value());
     m_error->setText(state.error.value_or(QString()));

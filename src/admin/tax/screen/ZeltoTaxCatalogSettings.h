@@ -55,6 +55,7 @@ private:
     QPushButton* m_release;
     QLabel* m_empty;
     ZeltoRowActionList* m_rows;
+    QLabel* m_leftOut;
     QLabel* m_notice;
     QLabel* m_error;
     QPointer<ZeltoTaxCatalogEditor> m_editor;

@@ -40,12 +40,24 @@ bool isDefinitiveRejection(const std::exception_ptr& error)
     }
 }
 
-// Every page of one level, each row checked against the listing's rules.
-// `stale` is asked after every page: true gives the work up.
-QCoro::Task<std::vector<Row>> listRows(ZeltoTaxAdminTransport transport, QString branch, TaxCatalogResource resource,
-                                       std::optional<QString> parent, std::function<bool()> stale)
+// The rows of one level that passed the listing's rules, and how many did
+// not.
+struct Listed {
+    std::vector<Row> rows;
+    int leftOut = 0;
+};
+
+// Every page of one level, each row checked against the listing's rules. A
+// row that breaks one (no valid id, a blank name, another branch's, another
+// parent's) is left out and counted: one such record must not take every
+// other classification from the administrator. An id seen twice means the
+// pages changed while they were read, and fails the whole list. `stale` is
+// asked after every page: true gives the work up.
+QCoro::Task<Listed> listRows(ZeltoTaxAdminTransport transport, QString branch, TaxCatalogResource resource,
+                             std::optional<QString> parent, std::function<bool()> stale)
 {
-    std::vector<Row> result;
+    Listed listed;
+    std::vector<Row>& result = listed.rows;
     QSet<QString> seen;
     const auto unverifiable = [] { return failureCatalogSettingsModel("Quembino devolvió clasificaciones que no se pueden verificar."); };
     const auto outOfRange = [] { return failureCatalogSettingsModel("La consulta de clasificaciones supera el rango disponible."); };
@@ -67,10 +79,15 @@ QCoro::Task<std::vector<Row>> listRows(ZeltoTaxAdminTransport transport, QString
             const bool owned = row.is_global == true || (row.branch && row.branch->documentId == branch) ||
                                (resource == TaxCatalogResource::subcategories && !row.branch);
             const bool parented = !parent || (row.category && row.category->documentId == *parent);
-            if (!ZeltoTaxAdminWire::validID(row.documentId) || row.name.trimmed().isEmpty() || !owned || !parented ||
-                seen.contains(row.documentId))
+            const bool identified = ZeltoTaxAdminWire::validID(row.documentId);
+            if (identified && seen.contains(row.documentId))
                 throw unverifiable();
-            seen.insert(row.documentId);
+            if (identified)
+                seen.insert(row.documentId);
+            if (!identified || row.name.trimmed().isEmpty() || !owned || !parented) {
+                ++listed.leftOut;
+                continue;
+            }
             result.push_back(std::move(row));
         }
         if (!listing.pageCount) {
@@ -85,7 +102,7 @@ QCoro::Task<std::vector<Row>> listRows(ZeltoTaxAdminTransport transport, QString
                 break;
         }
     }
-    co_return result;
+    co_return listed;
 }
 
 }  // namespace
@@ -98,6 +115,11 @@ Model::Query Model::State::query() const
 const std::vector<Row>& Model::State::rows() const
 {
     return resource == TaxCatalogResource::subcategories ? subcategories : categories;
+}
+
+int Model::State::leftOut() const
+{
+    return resource == TaxCatalogResource::subcategories ? leftOutSubcategories : leftOutCategories;
 }
 
 const ZeltoTaxAdminIntent* Model::State::pendingIntent() const
@@ -172,7 +194,8 @@ QCoro::Task<std::vector<Row>> ZeltoTaxCatalogSettingsModel::list(TaxCatalogResou
 {
     QPointer<Model> self(this);
     auto reading = listRows(m_transport, m_scope.branchID, resource, std::move(parent), [self] { return !self; });
-    co_return co_await reading;
+    Listed listed = co_await reading;
+    co_return std::move(listed.rows);
 }
 
 QCoro::Task<> ZeltoTaxCatalogSettingsModel::load(Query query)
@@ -190,13 +213,14 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::loadAs(Query query, int generation)
     const ZeltoTaxAdminJournal journal(m_scope, m_operatorID);
 
     auto readingCategories = listRows(transport, branch, TaxCatalogResource::categories, std::nullopt, stale);
-    std::vector<Row> categories = co_await readingCategories;
+    Listed listedCategories = co_await readingCategories;
+    std::vector<Row>& categories = listedCategories.rows;
     QString parent;
     if (std::any_of(categories.begin(), categories.end(), [&](const Row& row) { return row.documentId == query.parentID; }))
         parent = query.parentID;
     else if (!categories.empty())
         parent = categories.front().documentId;
-    std::vector<Row> subcategories;
+    Listed subcategories;
     const bool showsSubcategories = query.resource == TaxCatalogResource::subcategories;
     if (showsSubcategories && !parent.isEmpty()) {
         auto readingSubcategories = listRows(transport, branch, TaxCatalogResource::subcategories, parent, stale);
@@ -213,7 +237,9 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::loadAs(Query query, int generation)
         throw ZeltoCancelled();
     update([&](State& state) {
         state.categories = std::move(categories);
-        state.subcategories = std::move(subcategories);
+        state.subcategories = std::move(subcategories.rows);
+        state.leftOutCategories = listedCategories.leftOut;
+        state.leftOutSubcategories = subcategories.leftOut;
         if (showsSubcategories)
             state.parentID = parent;
         state.pending = std::move(pending);

@@ -55,6 +55,11 @@ public:
         Resource resource = Resource::categories;
         std::vector<Row> categories;
         std::vector<Row> subcategories;
+        // The records of each level the last load left out: they broke the
+        // listing's rules (no valid id, a blank name, another branch's or
+        // another parent's).
+        int leftOutCategories = 0;
+        int leftOutSubcategories = 0;
         QString parentID;
         // By journal key.
         std::map<QString, ZeltoTaxAdminIntent> pending;
@@ -70,6 +75,8 @@ public:
 
         Query query() const;
         const std::vector<Row>& rows() const;
+        // Those of the level shown.
+        int leftOut() const;
         const ZeltoTaxAdminIntent* pendingIntent() const;
         bool disabled() const;
     };
@@ -96,7 +103,8 @@ public:
     void clearReview();
     static Editor editor(Resource resource, std::optional<Row> row);
 
-    // Every row of one level, all pages, each checked; changes no state.
+    // Every row of one level, all pages, each checked (those that break the
+    // listing's rules left out); changes no state.
     QCoro::Task<std::vector<Row>> list(Resource resource, std::optional<QString> parent);
     // Reads both levels and the journal, then publishes them together; a
     // failure or a newer load publishes nothing.
