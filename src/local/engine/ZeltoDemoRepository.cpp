@@ -884,16 +884,30 @@ void ZeltoDemoRepository::copyLogIntoFile() const
 
 bool ZeltoDemoRepository::isOwnFile(const QString& path) const noexcept
 {
+    const auto identity = [](const QString& name, struct stat& info) {
+        return ::stat(QFile::encodeName(name).constData(), &info) == 0;
+    };
+    const auto same = [](const struct stat& one, const struct stat& other) {
+        return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    };
+    // The file itself, wherever a link to it lies.
     struct stat named {};
-    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
-        return false;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        struct stat own {};
-        if (::stat(QFile::encodeName(m_url + QLatin1String(suffix)).constData(), &own) == 0
-            && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
-            return true;
+    if (identity(path, named)) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            struct stat own {};
+            if (identity(m_url + QLatin1String(suffix), own) && same(own, named))
+                return true;
+        }
     }
-    return false;
+    // The folder the path names, through its links and "..": whatever lies
+    // there is the business's (its lock, its installation, what the register
+    // notes beside it), and so is a name not made yet, such as a journal
+    // SQLite would take for its own.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    struct stat holder {};
+    struct stat ownFolder {};
+    return identity(folder, holder) && identity(QFileInfo(m_url).absolutePath(), ownFolder) && same(holder, ownFolder);
 }
 
 ZeltoError ZeltoDemoRepository::changedElsewhere()
