@@ -100,6 +100,15 @@ QString restoreElsewhere()
                           "Restaura desde esa ventana, o ciérrala y vuelve a intentarlo.");
 }
 
+// A backup put in place of the business's database, log or index would
+// replace the business under its register, and one put beside them the
+// files the business keeps there.
+QString ownFileDestination()
+{
+    return QStringLiteral("No se puede guardar el respaldo sobre los archivos del negocio local ni en su carpeta. "
+                          "Elige otra carpeta.");
+}
+
 QString restoringStatus()
 {
     return QStringLiteral("Restaurando respaldo…");
@@ -544,6 +553,10 @@ void ZeltoFreeLocalView::exportBackup()
     const std::optional<QString> path = m_chooseSave(this, suggestedFileName(m_clock.now()));
     if (!path)
         return;
+    if (repository().isOwnFile(*path)) {
+        setFailure(ownFileDestination());
+        return;
+    }
     try {
         // Written whole under a temporary name and renamed over the chosen
         // path: a link there is replaced, never followed, and the file is

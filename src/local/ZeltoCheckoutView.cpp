@@ -20,6 +20,7 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoLocalText.h"
+#include "local/engine/ZeltoStorageFailure.h"
 #include "local/engine/ZeltoTypedAmount.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -58,6 +59,18 @@ QString methodTitle(ZeltoPayment::Method method, bool freeLocal)
 QString methodName(ZeltoPayment::Method method)
 {
     return QString::fromLatin1(rawValue(method).data(), qsizetype(rawValue(method).size()));
+}
+
+// Keeps room in `label`, at `width`, for the longest of `texts`.
+void reserveFor(QLabel* label, int width, const QStringList& texts)
+{
+    int height = label->minimumHeight();
+    for (const QString& text : texts) {
+        label->setText(text);
+        height = std::max(height, label->heightForWidth(width));
+    }
+    label->clear();
+    label->setMinimumHeight(height);
 }
 
 QLineEdit* tenderField(const QString& placeholder, const QString& text, QWidget* parent)
@@ -165,6 +178,13 @@ ZeltoCheckoutView::ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order,
 
     m_errorLabel = ZeltoOperationWidgets::failureLabel(form);
     ZeltoAccessibility::identify(m_errorLabel, QStringLiteral("checkout-error"));
+    // What became of a charge whose storing failed takes more lines than a
+    // refusal: the line keeps room for the longest of those sentences at the
+    // sheet's width, so that none moves the buttons under it.
+    QStringList failedCharge = ZeltoStorageFailure::saleSentences(m_order.folio());
+    failedCharge << ZeltoDemoRepository::changedElsewhere().description();
+    const QMargins margins = m_formColumn->contentsMargins();
+    reserveFor(m_errorLabel, form->minimumWidth() - margins.left() - margins.right(), failedCharge);
     m_formColumn->addWidget(m_errorLabel);
 
     auto* footer = new QHBoxLayout;

@@ -5,8 +5,12 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -212,15 +216,20 @@ protected:
         }
         FAIL() << name.toStdString();
     }
-    // A business of two sales whose backup holds the first; the panel shown
-    // over it. The backup's path.
-    QString businessWithBackup()
+    // A new business with one sale; its panel shown over it.
+    void panelOverASale()
     {
         startFreeLocal();
         typeProfile(QStringLiteral("Papelería Robles"), QString());
         click("zelto-free-open");
         sellOne(QStringLiteral("Cuaderno"), 4'500);
         chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    }
+    // A business of two sales whose backup holds the first; the panel shown
+    // over it. The backup's path.
+    QString businessWithBackup()
+    {
+        panelOverASale();
         const QString backup = files.filePath(QStringLiteral("respaldo.json"));
         view()->setSavePathChooser([backup](QWidget*, const QString&) { return std::optional<QString>(backup); });
         click("zelto-free-save-backup");
@@ -266,6 +275,26 @@ protected:
         TestChild::start(other, QStringLiteral("holdFreeBusiness"), {freeFolder()});
         ASSERT_TRUE(other.waitForReadyRead(30'000));
         ASSERT_EQ(other.readAll(), "held\n");
+    }
+    // The locks this process holds on `file`, as the system lists them: the
+    // register's connection keeps some on the database and its index while
+    // it is open.
+    static int locksHeld(const QString& file)
+    {
+        struct stat info {};
+        if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+            return 0;
+        QFile list(QStringLiteral("/proc/locks"));
+        if (!list.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray pid = QByteArray::number(qint64(::getpid()));
+        const QByteArray inode = ':' + QByteArray::number(qulonglong(info.st_ino));
+        int held = 0;
+        for (const QByteArray& line : list.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            held += fields.size() > 5 && fields[4] == pid && fields[5].endsWith(inode);
+        }
+        return held;
     }
     // To the demonstration, from the panel or the register window.
     void leaveFreeLocal()

@@ -730,31 +730,8 @@ TEST_F(ZeltoFreeLocalViewTest, TheErrorAndTheNoticeTakeEachOthersPlaceAndMoveNoB
 
 TEST_F(ZeltoFreeLocalViewTest, TheBusinessOwnFilesPickedAsABackupAreRefusedWithoutOpeningThem)
 {
-    startFreeLocal();
-    typeProfile(QStringLiteral("Papelería Robles"), QString());
-    click("zelto-free-open");
-    sellOne(QStringLiteral("Cuaderno"), 4'500);
-    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    panelOverASale();
     const QString database = freeFolder() + QStringLiteral("/register.sqlite3");
-    // The locks this process holds on `file`, as the system lists them:
-    // the register's connection keeps some on the database and its index
-    // while it is open.
-    const auto locksHeld = [](const QString& file) {
-        struct stat info {};
-        if (::stat(QFile::encodeName(file).constData(), &info) != 0)
-            return 0;
-        QFile list(QStringLiteral("/proc/locks"));
-        if (!list.open(QIODevice::ReadOnly))
-            return 0;
-        const QByteArray pid = QByteArray::number(qint64(::getpid()));
-        const QByteArray inode = ':' + QByteArray::number(qulonglong(info.st_ino));
-        int held = 0;
-        for (const QByteArray& line : list.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            held += fields.size() > 5 && fields[4] == pid && fields[5].endsWith(inode);
-        }
-        return held;
-    };
     const QString index = database + QStringLiteral("-shm");
     ASSERT_GT(locksHeld(database), 0);
     ASSERT_GT(locksHeld(index), 0);
@@ -771,6 +748,69 @@ TEST_F(ZeltoFreeLocalViewTest, TheBusinessOwnFilesPickedAsABackupAreRefusedWitho
         EXPECT_GT(locksHeld(database), 0);
         EXPECT_GT(locksHeld(index), 0);
     }
+}
+
+TEST_F(ZeltoFreeLocalViewTest, ABackupSavedOverTheBusinessOwnFilesIsRefusedBeforeAnythingIsWritten)
+{
+    panelOverASale();
+    const QString database = freeFolder() + QStringLiteral("/register.sqlite3");
+    const QString index = database + QStringLiteral("-shm");
+    ASSERT_GT(locksHeld(database), 0);
+    ASSERT_GT(locksHeld(index), 0);
+    const QString toDatabase = files.filePath(QStringLiteral("respaldo.json"));
+    ASSERT_TRUE(QFile::link(database, toDatabase));
+    const QString toFolder = files.filePath(QStringLiteral("carpeta"));
+    ASSERT_TRUE(QFile::link(freeFolder(), toFolder));
+    // Each name in the business's folder with the file it names.
+    const auto entries = [&] {
+        QStringList found;
+        const QDir folder(freeFolder());
+        for (const QFileInfo& entry : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+            struct stat info {};
+            ::lstat(QFile::encodeName(entry.filePath()).constData(), &info);
+            found << entry.fileName() + u' ' + QString::number(qulonglong(info.st_ino));
+        }
+        found.sort();
+        return found;
+    };
+    const QStringList before = entries();
+    for (const char* beside : {"register.lock", "installation-id"})
+        ASSERT_TRUE(QFileInfo::exists(freeFolder() + u'/' + QLatin1String(beside))) << beside;
+
+    struct Case {
+        const char* name;
+        QString destination;
+    };
+    const Case cases[] = {
+        {"the database", database},
+        {"its log", database + QStringLiteral("-wal")},
+        {"its index", index},
+        {"its journal, not there", database + QStringLiteral("-journal")},
+        {"the lock beside it", freeFolder() + QStringLiteral("/register.lock")},
+        {"its installation", freeFolder() + QStringLiteral("/installation-id")},
+        {"a new name in its folder", freeFolder() + QStringLiteral("/respaldo.json")},
+        {"a link to the database", toDatabase},
+        {"its journal through \"..\"", freeFolder() + QStringLiteral("/../Gratis Local/register.sqlite3-journal")},
+        {"its journal through a link to its folder", toFolder + QStringLiteral("/register.sqlite3-journal")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view()->setSavePathChooser([&](QWidget*, const QString&) { return std::optional<QString>(c.destination); });
+        click("zelto-free-save-backup");
+        EXPECT_EQ(errorText(), QStringLiteral("No se puede guardar el respaldo sobre los archivos del negocio local ni "
+                                              "en su carpeta. Elige otra carpeta."));
+        EXPECT_EQ(messageText(), QString());
+        EXPECT_EQ(entries(), before);
+        EXPECT_EQ(QFileInfo(toDatabase).symLinkTarget(), database);
+        EXPECT_GT(locksHeld(database), 0);
+        EXPECT_GT(locksHeld(index), 0);
+    }
+
+    // The business goes on where it was.
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Lápiz"), 1'200);
+    EXPECT_EQ(view()->openRegister()->state().sales.size(), 2u);
+    EXPECT_EQ(storedSales(), 2u);
 }
 
 TEST_F(ZeltoFreeLocalViewTest, APastedNameOverTheLimitStaysWholeAndOpeningSaysTheLimit)

@@ -1,4 +1,7 @@
+#include <cerrno>
+
 #include <QApplication>
+#include <QFile>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,8 +17,60 @@
 #include "local/ZeltoOrderInspector.h"
 #include "local/ZeltoProductSheet.h"
 #include "local/engine/LocalTestSupport.h"
+#include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoSettings.h"
+#include "support/FileCalls.h"
+#include "support/LayoutCheck.h"
+#include "support/TestChild.h"
 #include "ui/ScreenTestSupport.h"
+
+// Charges in the checkout sheet the order of the free local business at
+// arguments[0], while the next arguments[2] syncs of its log fail with the
+// error number arguments[1]. Writes, a line each, what the sheet then says,
+// where its buttons were before and after, and the layout's faults after.
+ZELTO_TEST_CHILD(chargeInTheSheetOnAFailingDisk)
+{
+    FakeClock clock;
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
+    {
+        ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), true), QStringLiteral("Papelería Robles"),
+                                std::nullopt, [] { return LocalTest::kInstallation; }, clock);
+        // The log holds a change of this run already, as it does once the
+        // register has sold.
+        store.add(QStringLiteral("bolsa"), 1);
+        ZeltoCheckoutView sheet(store, store.state().order, ZeltoPayment::Method::cash);
+        sheet.show();
+        ScreenTest::drain();
+        // Every button the sheet shows, where it shows it, and the sheet's
+        // size.
+        const auto places = [&] {
+            QStringList found{QStringLiteral("sheet %1x%2").arg(sheet.width()).arg(sheet.height())};
+            for (QAbstractButton* button : sheet.findChildren<QAbstractButton*>())
+                if (button->isVisibleTo(&sheet))
+                    found << QStringLiteral("%1 %2,%3 %4x%5")
+                                 .arg(button->objectName())
+                                 .arg(button->mapTo(&sheet, QPoint()).x())
+                                 .arg(button->mapTo(&sheet, QPoint()).y())
+                                 .arg(button->width())
+                                 .arg(button->height());
+            return found.join(QStringLiteral("; "));
+        };
+        const QString before = places();
+        if (!FileCalls::failSyncs(arguments.at(0) + QStringLiteral("-wal"), arguments.at(1).toInt(),
+                                  arguments.at(2).toInt()))
+            return 3;
+        ScreenTest::named<QPushButton>(sheet, QStringLiteral("confirm-checkout"))->click();
+        ScreenTest::drain();
+        FileCalls::failSyncs(arguments.at(0) + QStringLiteral("-wal"), 0, 0);
+        const auto* said = ScreenTest::named<QLabel>(sheet, QStringLiteral("checkout-error"));
+        for (const QString& line :
+             {said->isVisibleTo(&sheet) ? said->text() : QString(), before, places(), LayoutCheck::faults(sheet).join(u' ')})
+            out.write(line.toUtf8() + '\n');
+    }
+    ZeltoDeferredRelease::settle();
+    return 0;
+}
 
 namespace {
 
@@ -577,6 +632,48 @@ TEST_F(SellingFlowTest, ScanAddChangeQuantityAndChargeInMixedTenderWithChange)
     EXPECT_EQ(named<QLabel>(panel, QStringLiteral("order-folio"))->text(), store->state().order.folio());
     named<QPushButton>(checkout, QStringLiteral("checkout-receipt"))->click();
     EXPECT_FALSE(checkout.isVisible());
+}
+
+TEST_F(CheckoutViewTest, WhatBecameOfAChargeWhoseStoringFailedMovesNoButton)
+{
+    struct Case {
+        const char* name;
+        int error;
+        // How many of the log's next syncs fail.
+        int count;
+        QString said;
+    };
+    const Case cases[] = {
+        {"not stored", EIO, 1,
+         QStringLiteral("La venta #00001 no quedó registrada: el disco no pudo leer o escribir los datos. No se "
+                        "registró ningún cobro; revisa el disco y vuelve a pulsar Registrar cobro.")},
+        {"not known yet", ENOSPC, 3,
+         QStringLiteral("Aún no se sabe si la venta #00001 quedó registrada: el disco no tiene espacio libre. Libera "
+                        "espacio en el disco y vuelve a pulsar Registrar cobro; si ya quedó, Zelto mostrará su "
+                        "comprobante sin cobrarla otra vez.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name) + QStringLiteral(".sqlite3");
+        ZeltoDemoState state = business(true);
+        std::unique_ptr<ZeltoDemoRegister> setup = openFree(state, name);
+        setup->add(QStringLiteral("cafe"), 1);
+        const QString file = setup->repository().url();
+        setup.reset();
+        ZeltoDeferredRelease::settle();
+
+        QStringList calls;
+        QByteArray output;
+        ASSERT_EQ(FileCalls::run(QStringLiteral("chargeInTheSheetOnAFailingDisk"),
+                                 {file, QString::number(c.error), QString::number(c.count)}, folder.path(), calls,
+                                 &output),
+                  0);
+        const QStringList said = QString::fromUtf8(output).split(u'\n');
+        ASSERT_GE(said.size(), 4) << output.toStdString();
+        EXPECT_EQ(said[0], c.said);
+        EXPECT_EQ(said[2], said[1]);
+        EXPECT_EQ(said[3], QString());
+    }
 }
 
 TEST_F(CheckoutViewTest, WithoutAReceiptTheSheetClosesOnceTheSaleIsRecorded)

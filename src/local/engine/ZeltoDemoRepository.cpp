@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 #include <stdexcept>
 
 #include <QFile>
@@ -22,6 +21,7 @@
 #include "local/engine/ZeltoDemoQuoteRules.h"
 #include "local/engine/ZeltoDemoStateEncoder.h"
 #include "local/engine/ZeltoDemoStoredDocument.h"
+#include "local/engine/ZeltoDemoStoredRows.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoMigrationHold.h"
@@ -63,21 +63,8 @@ constexpr const char* kInsertPiece = "INSERT INTO demo_piece (payload) VALUES (?
 constexpr const char* kUpdatePiece = "UPDATE demo_piece SET payload = ? WHERE id = ?";
 constexpr const char* kDeletePiece = "DELETE FROM demo_piece WHERE id = ?";
 constexpr const char* kDeletePieces = "DELETE FROM demo_piece";
-constexpr const char* kSelectPieceSizes = "SELECT id, length(payload) FROM demo_piece";
 // Last first: the rows are taken from the back.
 constexpr const char* kSelectPieceRows = "SELECT id FROM demo_piece ORDER BY id DESC";
-// Each picture the document references (ZeltoDemoPictures), once: its id and
-// the text of its entry in the document's "pictures" member, which the
-// stored pieces leave out. Made by the first save that has one.
-constexpr const char* kPictureSchema =
-    "CREATE TABLE IF NOT EXISTS demo_picture (id TEXT PRIMARY KEY, payload BLOB NOT NULL)";
-constexpr const char* kHasPictures = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'demo_picture'";
-// In the order the document lists them.
-constexpr const char* kSelectPictures = "SELECT rowid, length(payload) FROM demo_picture ORDER BY id";
-constexpr const char* kSelectPictureIds = "SELECT id FROM demo_picture";
-constexpr const char* kSelectPictureRowIds = "SELECT rowid, id FROM demo_picture";
-constexpr const char* kInsertPicture = "INSERT INTO demo_picture (id, payload) VALUES (?, ?)";
-constexpr const char* kDeletePicture = "DELETE FROM demo_picture WHERE id = ?";
 constexpr const char* kSelectFrozen = "SELECT 1 FROM mac_migration WHERE id = 1 AND read_only = 1";
 constexpr const char* kSelectMigration = "SELECT revision, payload FROM mac_migration WHERE id = 1";
 constexpr const char* kFreezeMigration =
@@ -157,122 +144,11 @@ QString locationIn(const QString& folder)
 
 using ZeltoDemoStoredDocument::unreadable;
 
-// Reads the rows of `table` through the connection: a listed row that is
-// missing is a damaged file, not a failure of the disk.
-ZeltoDemoStoredDocument::RowReader rowsIn(ZeltoSqlite& db, const char* table)
-{
-    return [&db, table](int64_t row, const std::function<void(std::string_view)>& part) {
-        try {
-            db.readBlob(table, "payload", row, part);
-        } catch (const ZeltoSqliteError&) {
-            throw unreadable();
-        }
-    };
-}
-
-// The stored pictures' rows, as pieces of the "pictures" member.
-std::vector<ZeltoDemoPieces::Piece> storedPictures(ZeltoSqlite& db)
-{
-    std::vector<ZeltoDemoPieces::Piece> pictures;
-    if (!prepare(db, kHasPictures).step())
-        return pictures;
-    ZeltoSqliteStatement select = prepare(db, kSelectPictures);
-    while (select.step()) {
-        if (select.int64(1) <= 0)
-            throw unreadable();
-        pictures.push_back(ZeltoDemoPieces::Piece{select.int64(0), size_t(select.int64(1))});
-    }
-    return pictures;
-}
-
-// The rows of the document whose list is `list`. The pieces' sizes are
-// read, in one pass, only when asked for.
+// The rows of the document whose list is `list`: whatever the edition, no
+// save stores more than the free local business may hold.
 ZeltoDemoStoredDocument::Rows storedRows(ZeltoSqlite& db, std::vector<ZeltoDemoPieces::Piece> list)
 {
-    ZeltoDemoStoredDocument::Rows rows;
-    rows.pieces = std::move(list);
-    rows.pictures = storedPictures(db);
-    rows.piece = rowsIn(db, "demo_piece");
-    rows.picture = rowsIn(db, "demo_picture");
-    auto sizes = std::make_shared<std::optional<std::unordered_map<int64_t, size_t>>>();
-    rows.pieceSize = [&db, sizes](int64_t row) -> std::optional<size_t> {
-        if (!*sizes) {
-            sizes->emplace();
-            ZeltoSqliteStatement select = prepare(db, kSelectPieceSizes);
-            while (select.step())
-                (**sizes)[select.int64(0)] = size_t(select.int64(1));
-        }
-        const auto found = (*sizes)->find(row);
-        return found == (*sizes)->end() ? std::nullopt : std::optional<size_t>(found->second);
-    };
-    // Whatever the edition, no save stores more.
-    rows.limit = size_t(ZeltoDemoRepository::kFreeLocalDocumentLimit);
-    return rows;
-}
-
-// `rows` with each picture's entry its id alone, the picture left out: the
-// pictures' rows, most of the bytes of a business with photos, are not read.
-ZeltoDemoStoredDocument::Rows withoutPictures(ZeltoSqlite& db, ZeltoDemoStoredDocument::Rows rows)
-{
-    if (rows.pictures.empty())
-        return rows;
-    auto entries = std::make_shared<std::unordered_map<int64_t, std::string>>();
-    {
-        ZeltoSqliteStatement select = prepare(db, kSelectPictureRowIds);
-        while (select.step())
-            (*entries)[select.int64(0)] = ZeltoDemoPictures::leftOutEntryText(select.text(1));
-    }
-    for (ZeltoDemoPieces::Piece& picture : rows.pictures) {
-        const auto found = entries->find(picture.row);
-        if (found == entries->end())
-            throw unreadable();
-        picture.size = found->second.size();
-    }
-    rows.picture = [entries](int64_t row, const std::function<void(std::string_view)>& part) {
-        const auto found = entries->find(row);
-        if (found == entries->end())
-            throw unreadable();
-        part(found->second);
-    };
-    return rows;
-}
-
-// Stores the pictures of the document just written: each of `pictures` not
-// stored yet, and none that it no longer references.
-void storePictures(ZeltoSqlite& db, const ZeltoDemoPictures::Table& pictures)
-{
-    if (!prepare(db, kHasPictures).step()) {
-        if (pictures.empty())
-            return;
-        db.exec(kPictureSchema);
-    }
-    std::vector<QString> stored;
-    {
-        ZeltoSqliteStatement select = prepare(db, kSelectPictureIds);
-        while (select.step())
-            stored.push_back(select.text(0));
-    }
-    for (const QString& id : stored)
-        if (!pictures.contains(id))
-            prepare(db, kDeletePicture).bind(1, id).run();
-    for (const auto& [id, image] : pictures) {
-        if (std::find(stored.begin(), stored.end(), id) != stored.end())
-            continue;
-        const std::string entry = ZeltoDemoPictures::entryText(id, image);
-        prepare(db, kInsertPicture).bind(1, id).bindBlobInPlace(2, entry).run();
-    }
-}
-
-// What the pictures add to the document's size, their texts counted by
-// their length (data URLs are ASCII).
-size_t picturesSize(const ZeltoDemoPictures::Table& pictures)
-{
-    if (pictures.empty())
-        return 0;
-    size_t size = ZeltoDemoPictures::kMemberOpening.size() + ZeltoDemoPictures::kMemberClosing.size() - 1;
-    for (const auto& [id, image] : pictures)
-        size += ZeltoDemoPictures::entryText(id, QString()).size() + size_t(image.size()) + 1;
-    return size - 1;
+    return ZeltoDemoStoredRows::read(db, std::move(list), size_t(ZeltoDemoRepository::kFreeLocalDocumentLimit));
 }
 
 // The pieces of a change's document known to repeat pieces of `kept`, the
@@ -549,7 +425,7 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                 ZeltoDemoStoredDocument::Rows rows = storedRows(db, layout.pieces);
                 if (!pictures) {
                     storedSize = ZeltoDemoStoredDocument::size(rows);
-                    rows = withoutPictures(db, std::move(rows));
+                    rows = ZeltoDemoStoredRows::withoutPictures(db, std::move(rows));
                 }
                 found.state = ZeltoDemoStoredDocument::decode(rows, prepareBytes, keep ? &layout : nullptr);
                 if (keep)
@@ -754,7 +630,7 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
     ZeltoDemoStateEncoder::Entries entries = changes ? m_encoder->match(state, *changes) : m_encoder->match(state);
     ZeltoDemoStateEncoder::Laid laid = m_encoder->layOut(state, entries);
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
-    if (int64_t(laid.size + picturesSize(laid.pictures)) > limit)
+    if (int64_t(laid.size + ZeltoDemoStoredRows::picturesSize(laid.pictures)) > limit)
         throw ZeltoError::storage(QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
     std::vector<std::string> bytes(laid.cuts.size() + 1);
     const auto bytesOf = [&](size_t index) -> std::string_view {
@@ -809,7 +685,7 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                         piece.row = db.lastInsertRowId();
                     }
                 }
-                storePictures(db, laid.pictures);
+                ZeltoDemoStoredRows::storePictures(db, laid.pictures);
                 list = ZeltoDemoPieces::writeList(plan.pieces);
                 prepare(db, stored ? kUpdateDocument : kInsertDocument)
                     .bind(1, state.revision)
@@ -962,10 +838,10 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                 flush();
                 for (const int64_t row : rows)
                     prepare(db, kDeletePiece).bind(1, row).run();
-                if (int64_t(storedBytes + picturesSize(pictures.pictures())) > limit)
+                if (int64_t(storedBytes + ZeltoDemoStoredRows::picturesSize(pictures.pictures())) > limit)
                     throw ZeltoError::storage(
                         QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
-                storePictures(db, pictures.pictures());
+                ZeltoDemoStoredRows::storePictures(db, pictures.pictures());
 
                 QByteArray list = ZeltoDemoPieces::writeList(pieces);
                 prepare(db, stored ? kUpdateDocument : kInsertDocument)
@@ -1008,16 +884,30 @@ void ZeltoDemoRepository::copyLogIntoFile() const
 
 bool ZeltoDemoRepository::isOwnFile(const QString& path) const noexcept
 {
+    const auto identity = [](const QString& name, struct stat& info) {
+        return ::stat(QFile::encodeName(name).constData(), &info) == 0;
+    };
+    const auto same = [](const struct stat& one, const struct stat& other) {
+        return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+    };
+    // The file itself, wherever a link to it lies.
     struct stat named {};
-    if (::stat(QFile::encodeName(path).constData(), &named) != 0)
-        return false;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        struct stat own {};
-        if (::stat(QFile::encodeName(m_url + QLatin1String(suffix)).constData(), &own) == 0
-            && own.st_dev == named.st_dev && own.st_ino == named.st_ino)
-            return true;
+    if (identity(path, named)) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            struct stat own {};
+            if (identity(m_url + QLatin1String(suffix), own) && same(own, named))
+                return true;
+        }
     }
-    return false;
+    // The folder the path names, through its links and "..": whatever lies
+    // there is the business's (its lock, its installation, what the register
+    // notes beside it), and so is a name not made yet, such as a journal
+    // SQLite would take for its own.
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    struct stat holder {};
+    struct stat ownFolder {};
+    return identity(folder, holder) && identity(QFileInfo(m_url).absolutePath(), ownFolder) && same(holder, ownFolder);
 }
 
 ZeltoError ZeltoDemoRepository::changedElsewhere()

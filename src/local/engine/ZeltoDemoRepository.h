@@ -103,9 +103,13 @@ public:
     // connection's close.
     void copyLogIntoFile() const;
     // Whether `path` names this business's database or one of the files
-    // SQLite keeps beside it (its log, its index, its journal), told from
-    // the file system without opening it: a descriptor of the program's own
-    // on those files, once closed, drops every lock its connections hold.
+    // SQLite keeps beside it (its log, its index, its journal), through a
+    // link as well, or any name in the business's folder, however the path
+    // spells it (its lock, its installation, a journal not made yet), told
+    // from the file system without opening anything: a descriptor of the
+    // program's own on the database's files, once closed, drops every lock
+    // its connections hold, and a file put in place of one of them replaces
+    // the business's.
     bool isOwnFile(const QString& path) const noexcept;
     // What a save is refused with when another instance of the program
     // stored another revision first.

@@ -14,6 +14,25 @@ QString capitalized(const QString& text)
     return text.left(1).toUpper() + text.mid(1);
 }
 
+struct KnownCauses {
+    ZeltoStorageFailure::Cause full, readOnly, busy, damaged, memory, tooBig, disk;
+};
+
+const KnownCauses& knownCauses()
+{
+    static const KnownCauses known{
+        {QStringLiteral("el disco no tiene espacio libre"), QStringLiteral("libera espacio en el disco")},
+        {QStringLiteral("el disco no permite escribir"), QStringLiteral("revisa que el disco permita escribir")},
+        {QStringLiteral("otro programa está usando el archivo"), QStringLiteral("cierra el otro programa")},
+        {QStringLiteral("el archivo está dañado"), QStringLiteral("restaura un respaldo")},
+        {QStringLiteral("el equipo no tiene memoria suficiente"), QStringLiteral("cierra otros programas")},
+        {QStringLiteral("los datos superan lo que el archivo admite"),
+         QStringLiteral("quita fotos o registros que ya no uses")},
+        {QStringLiteral("el disco no pudo leer o escribir los datos"), QStringLiteral("revisa el disco")},
+    };
+    return known;
+}
+
 QString changeText(ZeltoStorageFailure::Outcome outcome, const ZeltoStorageFailure::Cause& cause)
 {
     if (outcome == ZeltoStorageFailure::Outcome::notStored)
@@ -28,24 +47,32 @@ QString changeText(ZeltoStorageFailure::Outcome outcome, const ZeltoStorageFailu
 
 ZeltoStorageFailure::Cause ZeltoStorageFailure::causeOf(const ZeltoSqliteError& error)
 {
+    const KnownCauses& known = knownCauses();
     const int primary = error.code() & 0xFF;
     const int systemErrno = error.systemErrno();
     if (primary == SQLITE_FULL || systemErrno == ENOSPC || systemErrno == EDQUOT)
-        return {QStringLiteral("el disco no tiene espacio libre"), QStringLiteral("libera espacio en el disco")};
+        return known.full;
     if (primary == SQLITE_READONLY || systemErrno == EROFS)
-        return {QStringLiteral("el disco no permite escribir"), QStringLiteral("revisa que el disco permita escribir")};
+        return known.readOnly;
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        return {QStringLiteral("otro programa está usando el archivo"), QStringLiteral("cierra el otro programa")};
+        return known.busy;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-        return {QStringLiteral("el archivo está dañado"), QStringLiteral("restaura un respaldo")};
+        return known.damaged;
     if (primary == SQLITE_NOMEM)
-        return {QStringLiteral("el equipo no tiene memoria suficiente"), QStringLiteral("cierra otros programas")};
+        return known.memory;
     if (primary == SQLITE_TOOBIG)
-        return {QStringLiteral("los datos superan lo que el archivo admite"),
-                QStringLiteral("quita fotos o registros que ya no uses")};
+        return known.tooBig;
     // The disk itself (SQLITE_IOERR, SQLITE_CANTOPEN), or what SQLite leaves
     // to the disk.
-    return {QStringLiteral("el disco no pudo leer o escribir los datos"), QStringLiteral("revisa el disco")};
+    return known.disk;
+}
+
+const std::vector<ZeltoStorageFailure::Cause>& ZeltoStorageFailure::causes()
+{
+    const KnownCauses& known = knownCauses();
+    static const std::vector<Cause> all{known.full,   known.readOnly, known.busy, known.damaged,
+                                        known.memory, known.tooBig,   known.disk};
+    return all;
 }
 
 QString ZeltoStorageFailure::readOrWrite(const QString& business, const Cause& cause)
@@ -68,6 +95,15 @@ QString ZeltoStorageFailure::forSale(const QString& folio) const
     return QStringLiteral("Aún no se sabe si la venta %1 quedó registrada: %2. %3 y vuelve a pulsar Registrar cobro; "
                           "si ya quedó, Zelto mostrará su comprobante sin cobrarla otra vez.")
         .arg(folio, m_cause.what, remedy);
+}
+
+QStringList ZeltoStorageFailure::saleSentences(const QString& folio)
+{
+    QStringList sentences;
+    for (const Cause& cause : causes())
+        for (const Outcome outcome : {Outcome::notStored, Outcome::unknown})
+            sentences << ZeltoStorageFailure(outcome, cause).forSale(folio);
+    return sentences;
 }
 
 QString ZeltoStorageFailure::forRestore() const

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
+#include <QStringList>
 
 #include "domain/ZeltoError.h"
 
@@ -27,6 +30,8 @@ public:
     };
     // From SQLite's result code and the system's error number behind it.
     static Cause causeOf(const ZeltoSqliteError& error);
+    // Every cause causeOf() tells.
+    static const std::vector<Cause>& causes();
     // "No se pudo leer o guardar " + `business` + ". " + the cause as a
     // sentence: the failure of any other reading or writing of the file.
     static QString readOrWrite(const QString& business, const Cause& cause);
@@ -43,6 +48,9 @@ public:
     const Cause& cause() const { return m_cause; }
     // The same for the sale of the order `folio` ("#00213").
     QString forSale(const QString& folio) const;
+    // Every sentence forSale() may tell of `folio`, whatever the outcome and
+    // the cause: for a screen that keeps room for the longest.
+    static QStringList saleSentences(const QString& folio);
     // The same for a restore of a backup over the business.
     QString forRestore() const;
 
