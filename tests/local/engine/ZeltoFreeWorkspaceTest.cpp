@@ -32,6 +32,21 @@ protected:
         state.closedShifts[0].closure = ZeltoShift::Closure{ZeltoDate::now(clock), 54'900, 54'900, {}, std::nullopt};
         return state;
     }
+
+    // A sale of $49.00 made on the current order, in `shift`.
+    void sellIn(ZeltoDemoState& s, const QUuid& shift)
+    {
+        ZeltoSale sale;
+        sale.id = QUuid::createUuid();
+        sale.order = s.order;
+        sale.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}};
+        sale.totals = ZeltoTotals(sale.order);
+        sale.payment = cash(sale.totals.totalCents());
+        sale.shiftID = shift;
+        sale.createdAt = ZeltoDate::now(clock);
+        s.sales.push_front(sale);
+        s.order = ZeltoOrder::started(s.nextOrderNumber++, clock);
+    }
 };
 
 TEST_F(ZeltoFreeWorkspaceTest, EmptyBusinessPasses)
@@ -172,18 +187,7 @@ TEST_F(ZeltoFreeWorkspaceTest, AChangeThatAddsNoSaleStillMeetsTheOlderSales)
 TEST_F(ZeltoFreeWorkspaceTest, AChangeMeetsTheOlderSalesThroughWhatWasSeenOfThemAsIfItReadThem)
 {
     // A sale made on the current order, in the open shift.
-    const auto sell = [this](ZeltoDemoState& s) {
-        ZeltoSale sale;
-        sale.id = QUuid::createUuid();
-        sale.order = s.order;
-        sale.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}};
-        sale.totals = ZeltoTotals(sale.order);
-        sale.payment = cash(sale.totals.totalCents());
-        sale.shiftID = s.activeShift->id;
-        sale.createdAt = ZeltoDate::now(clock);
-        s.sales.insert(s.sales.begin(), sale);
-        s.order = ZeltoOrder::started(s.nextOrderNumber++, clock);
-    };
+    const auto sell = [this](ZeltoDemoState& s) { sellIn(s, s.activeShift->id); };
     struct Case {
         const char* name;
         std::function<void(ZeltoDemoState&)> change;
@@ -257,19 +261,6 @@ TEST_F(ZeltoFreeWorkspaceTest, AChangeMeetsTheOlderSalesThroughWhatWasSeenOfThem
 
 TEST_F(ZeltoFreeWorkspaceTest, AChangeThatKeptTheShiftsMeetsTheShiftsItsSalesNameAsIfItReadThemAll)
 {
-    // A sale of $49.00 made on the current order, in the shift given.
-    const auto sellIn = [this](ZeltoDemoState& s, const QUuid& shift) {
-        ZeltoSale sale;
-        sale.id = QUuid::createUuid();
-        sale.order = s.order;
-        sale.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}};
-        sale.totals = ZeltoTotals(sale.order);
-        sale.payment = cash(sale.totals.totalCents());
-        sale.shiftID = shift;
-        sale.createdAt = ZeltoDate::now(clock);
-        s.sales.insert(s.sales.begin(), sale);
-        s.order = ZeltoOrder::started(s.nextOrderNumber++, clock);
-    };
     struct Case {
         const char* name;
         std::function<void(ZeltoDemoState&)> change;
@@ -277,7 +268,7 @@ TEST_F(ZeltoFreeWorkspaceTest, AChangeThatKeptTheShiftsMeetsTheShiftsItsSalesNam
         QString message;
     };
     const std::vector<Case> cases = {
-        {"a sale in the open shift", [&](ZeltoDemoState& s) { sellIn(s, s.activeShift->id); }, 1, kNoFailure},
+        {"a sale in the open shift", [this](ZeltoDemoState& s) { sellIn(s, s.activeShift->id); }, 1, kNoFailure},
         {"two sales in the open shift",
          [&](ZeltoDemoState& s) {
              sellIn(s, s.activeShift->id);
