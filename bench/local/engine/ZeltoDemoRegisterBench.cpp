@@ -289,7 +289,10 @@ void BM_Sale(benchmark::State& bench)
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("register.sqlite3"));
     const QString synced = folder.filePath(QStringLiteral("synced.bin"));
-    const size_t heapBefore = heapInUse();
+    // What earlier runs let go is freed first.
+    ZeltoDeferredRelease::settle();
+    ZeltoMemory::handBackFreedMemory();
+    const double heapBefore = double(heapInUse());
     {
         ZeltoDemoState start = business(bench.range(0));
         start.revision = 1;
@@ -313,10 +316,10 @@ void BM_Sale(benchmark::State& bench)
     // The first change after opening meets every stored piece once.
     sell([](const std::function<void()>& change) { change(); });
     ZeltoDeferredRelease::settle();
-    const size_t heapRead = heapInUse();
+    const double heapRead = double(heapInUse());
     ZeltoMemory::handBackFreedMemory();
-    const double heap = double(heapInUse() - heapBefore);
-    const double reader = double(heapRead - heapInUse());
+    const double heap = double(heapInUse()) - heapBefore;
+    const double reader = heapRead - double(heapInUse());
 
     double measured = 0;
     double baseline = 0;

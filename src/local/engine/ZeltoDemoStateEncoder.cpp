@@ -117,7 +117,8 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
     Entries entries;
     entries.products = matched<decltype(entries.products)>(state.catalog, m_products,
                                                            [](const ZeltoProduct& product) { return product.id; });
-    entries.sales = matched<decltype(entries.sales)>(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; });
+    entries.sales =
+        matched<decltype(entries.sales)>(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; });
     return entries;
 }
 

@@ -283,8 +283,9 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
         if (fresh)
             sale.order.validate();
         const bool sameShift = lastShift && *lastShift == sale.shiftID;
-        const bool known = sale.order.number >= 1 && sale.order.number < state.nextOrderNumber
-                           && (sameShift || (shiftsSeen ? shiftOf(sale.shiftID) != nullptr : shiftIDs.contains(sale.shiftID)));
+        const bool shiftKnown =
+            sameShift || (shiftsSeen ? shiftOf(sale.shiftID) != nullptr : shiftIDs.contains(sale.shiftID));
+        const bool known = sale.order.number >= 1 && sale.order.number < state.nextOrderNumber && shiftKnown;
         const bool distinct = fresh ? saleIDs.insert(sale.id).second && orderIDs.insert(sale.order.id).second
                                           && folios.insert(sale.order.number).second
                                     : !taken(sale);
