@@ -228,6 +228,23 @@ void writeJsonMarkingMembers(JsonStreamWriter& json, const ZeltoDemoState& value
                              const ZeltoRecordWriter& writeSale, const std::function<void()>& memberStarts,
                              const std::function<void()>& lastMembers)
 {
+    writeJsonPlacingRecords(
+        json, value,
+        [&](JsonStreamWriter& out, size_t index) {
+            writeProduct(out, index);
+            return true;
+        },
+        [&](JsonStreamWriter& out, size_t index) {
+            writeSale(out, index);
+            return true;
+        },
+        {}, memberStarts, lastMembers);
+}
+
+void writeJsonPlacingRecords(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoRecordPlacer& placeProduct,
+                             const ZeltoRecordPlacer& placeSale, const ZeltoMemberPlacer& placeClosedShifts,
+                             const std::function<void()>& memberStarts, const std::function<void()>& lastMembers)
+{
     const auto member = [&memberStarts] {
         if (memberStarts)
             memberStarts();
@@ -241,7 +258,8 @@ void writeJsonMarkingMembers(JsonStreamWriter& json, const ZeltoDemoState& value
     json.key("catalog");
     json.beginArray();
     for (size_t index = 0; index < value.catalog.size(); ++index)
-        writeProduct(json, index);
+        if (!placeProduct(json, index))
+            break;
     json.endArray();
     member();
     out.add("customers", value.customers);
@@ -255,12 +273,19 @@ void writeJsonMarkingMembers(JsonStreamWriter& json, const ZeltoDemoState& value
     json.key("sales");
     json.beginArray();
     for (size_t index = 0; index < value.sales.size(); ++index)
-        writeSale(json, index);
+        if (!placeSale(json, index))
+            break;
     json.endArray();
     member();
     out.add("activeShift", value.activeShift);
     member();
-    out.add("closedShifts", value.closedShifts);
+    json.key("closedShifts");
+    if (!placeClosedShifts || !placeClosedShifts(json)) {
+        json.beginArray();
+        for (const ZeltoShift& shift : value.closedShifts)
+            writeJson(json, shift);
+        json.endArray();
+    }
     member();
     out.add("inventoryMovements", value.inventoryMovements);
     member();

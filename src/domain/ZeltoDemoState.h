@@ -1,7 +1,7 @@
 #pragma once
 
+#include <deque>
 #include <functional>
-
 #include <vector>
 
 #include <QByteArray>
@@ -32,8 +32,9 @@ struct ZeltoDemoState {
     // The number the next new order receives.
     int64_t nextOrderNumber = 1;
     std::vector<ZeltoOrder> heldOrders;
-    // Every recorded sale, canceled ones included.
-    std::vector<ZeltoSale> sales;
+    // Every recorded sale, canceled ones included, newest first: a new sale
+    // is put in front without moving the others, however many there are.
+    std::deque<ZeltoSale> sales;
     std::optional<ZeltoShift> activeShift;
     std::vector<ZeltoShift> closedShifts;
     std::optional<std::vector<ZeltoInventoryMovement>> inventoryMovements;

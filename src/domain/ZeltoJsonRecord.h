@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -144,19 +145,35 @@ void into(JsonStreamReader::Value& json, const ZeltoJsonPath& path, T& target)
     readJson(json, path, target);
 }
 
-template <class T>
-void into(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::vector<T>& target)
+template <class List>
+void intoList(JsonStreamReader::Value& json, const ZeltoJsonPath& path, List& target)
 {
     if (json.type() != JsonValue::Type::Array)
         failType(path);
     target.clear();
-    json.elements([&](size_t count) { target.reserve(count); },
-                  [&](JsonStreamReader::Value& item) {
-                      const ZeltoJsonPath at = path.element(target.size());
-                      if (item.isNull())
-                          failMissing(at);
-                      readJson(item, at, target.emplace_back());
-                  });
+    json.elements(
+        [&](size_t count) {
+            if constexpr (requires { target.reserve(count); })
+                target.reserve(count);
+        },
+        [&](JsonStreamReader::Value& item) {
+            const ZeltoJsonPath at = path.element(target.size());
+            if (item.isNull())
+                failMissing(at);
+            readJson(item, at, target.emplace_back());
+        });
+}
+
+template <class T>
+void into(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::vector<T>& target)
+{
+    intoList(json, path, target);
+}
+
+template <class T>
+void into(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::deque<T>& target)
+{
+    intoList(json, path, target);
 }
 
 template <class T>

@@ -2,7 +2,7 @@
 
 #include "domain/ZeltoSale.h"
 
-int64_t ZeltoShift::expectedCash(const std::vector<ZeltoSale>& sales) const
+int64_t ZeltoShift::expectedCash(const std::deque<ZeltoSale>& sales) const
 {
     int64_t expected = openingCents;
     for (const ZeltoSale& sale : sales)

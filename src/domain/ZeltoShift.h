@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <vector>
 
 #include "domain/ZeltoCashDenomination.h"
@@ -34,7 +35,7 @@ struct ZeltoShift {
 
     // Cash the drawer should hold: the float, the cash kept by every given
     // sale recorded in this shift (canceled ones included) and the movements.
-    int64_t expectedCash(const std::vector<ZeltoSale>& sales) const;
+    int64_t expectedCash(const std::deque<ZeltoSale>& sales) const;
 
     bool operator==(const ZeltoShift&) const = default;
 };

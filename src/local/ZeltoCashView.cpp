@@ -331,7 +331,7 @@ ZeltoCashView::~ZeltoCashView() = default;
 
 ZeltoCashView::Summary ZeltoCashView::summary(const ZeltoShift& shift) const
 {
-    const std::vector<ZeltoSale>& sales = m_register.state().sales;
+    const std::deque<ZeltoSale>& sales = m_register.state().sales;
     Summary result;
     result.openingCents = shift.openingCents;
     // Cancelled sales of the shift count too: a cancellation keeps the

@@ -169,7 +169,7 @@ QDate businessDate(ZeltoDate date)
 
 }  // namespace
 
-ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt, OnCancel onCancel, bool canCancel,
+ZeltoSalesView::ZeltoSalesView(std::deque<ZeltoSale> sales, OnReceipt onReceipt, OnCancel onCancel, bool canCancel,
                                QWidget* parent, const ZeltoClock& clock)
     : QWidget(parent),
       m_sales(std::move(sales)),
@@ -325,7 +325,7 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
 
 ZeltoSalesView::~ZeltoSalesView() = default;
 
-void ZeltoSalesView::setSales(std::vector<ZeltoSale> sales)
+void ZeltoSalesView::setSales(std::deque<ZeltoSale> sales)
 {
     m_sales = std::move(sales);
     refresh();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -50,11 +51,11 @@ public:
 
     // `sales` in the store's order, newest first; the pane never re-sorts.
     // The day filter starts on the day of `clock`'s now.
-    ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt, OnCancel onCancel, bool canCancel,
+    ZeltoSalesView(std::deque<ZeltoSale> sales, OnReceipt onReceipt, OnCancel onCancel, bool canCancel,
                    QWidget* parent = nullptr, const ZeltoClock& clock = ZeltoClock::system());
     ~ZeltoSalesView() override;
 
-    void setSales(std::vector<ZeltoSale> sales);
+    void setSales(std::deque<ZeltoSale> sales);
     void setCanCancel(bool canCancel);
     void setExportPathChooser(ChooseExportPath choose);
 
@@ -81,7 +82,7 @@ private:
     // Shows where the last export went in the room its line has.
     void showExportNotice();
 
-    std::vector<ZeltoSale> m_sales;
+    std::deque<ZeltoSale> m_sales;
     std::vector<ZeltoSale> m_visible;
     OnReceipt m_onReceipt;
     OnCancel m_onCancel;

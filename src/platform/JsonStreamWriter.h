@@ -38,6 +38,14 @@ public:
     void value(const JsonValue& value);
     // Text that is already one complete JSON value, written unchanged.
     void raw(std::string_view json);
+    // One complete value that the caller puts in the document after this
+    // writer's text (a document laid out from several texts): what is
+    // written next is separated from it.
+    void valuePlacedApart()
+    {
+        separate();
+        m_needComma = true;
+    }
 
     // Writes from the start of `buffer`, keeping its capacity: a document of
     // megabytes written again and again then fills memory already in use.

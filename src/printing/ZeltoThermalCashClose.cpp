@@ -48,7 +48,7 @@ void ZeltoThermalCashClose::Figures::validate() const
         throw ZeltoError::invalid(QStringLiteral("Revisa las cifras del cierre antes de imprimir el ticket."));
 }
 
-ZeltoThermalCashClose ZeltoThermalCashClose::local(const ZeltoShift& shift, const std::vector<ZeltoSale>& sales,
+ZeltoThermalCashClose ZeltoThermalCashClose::local(const ZeltoShift& shift, const std::deque<ZeltoSale>& sales,
                                                    const Identity& identity)
 {
     if (!shift.closure)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <deque>
 #include <vector>
 
 #include <QByteArray>
@@ -107,7 +108,7 @@ struct ZeltoThermalCashClose {
 
     // A closed local shift with the sales recorded in it that were not
     // cancelled. A card payment of the local register counts as debit card.
-    static ZeltoThermalCashClose local(const ZeltoShift& shift, const std::vector<ZeltoSale>& sales,
+    static ZeltoThermalCashClose local(const ZeltoShift& shift, const std::deque<ZeltoSale>& sales,
                                        const Identity& identity);
     // The service's cash report of a closed session, checked against the
     // session, branch and register asked for. Throws

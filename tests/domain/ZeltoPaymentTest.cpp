@@ -172,7 +172,7 @@ TEST(ZeltoShift, ExpectsFloatPlusKeptCashPlusMovements)
     shift.movements = {movement(ZeltoCashMovement::Kind::income, 1'000),
                        movement(ZeltoCashMovement::Kind::expense, 500)};
 
-    std::vector<ZeltoSale> sales = {
+    std::deque<ZeltoSale> sales = {
         saleIn(shift.id, {Method::cash, {part(ZeltoTender::cash, 12'000, 20'000)}}),
         saleIn(shift.id, {Method::card, {part(ZeltoTender::card, 8'000, 8'000)}}),
         // Another shift's cash is not in this drawer.

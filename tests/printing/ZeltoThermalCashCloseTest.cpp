@@ -78,7 +78,7 @@ TEST(ZeltoThermalCashCloseLocal, SumsTheShiftsValidSalesByTender)
     const ZeltoShift shift = closedShift();
     ZeltoShift other = closedShift();
     other.id = QUuid::createUuid();
-    std::vector<ZeltoSale> sales;
+    std::deque<ZeltoSale> sales;
     // 150.00 paid with 200.00: the drawer keeps 150.00.
     sales.push_back(saleIn(shift, ZeltoPayment::Method::cash, {{ZeltoTender::cash, 15000, 20000, {}}}, 15000));
     sales.push_back(saleIn(shift, ZeltoPayment::Method::card, {{ZeltoTender::card, 11600, 11600, {}}}, 11600));

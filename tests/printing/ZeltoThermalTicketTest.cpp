@@ -423,11 +423,11 @@ TEST(ZeltoThermalTicketCashClose, CashRowsAddUpToTheExpectedCash)
     shift.movements = {{QUuid::createUuid(), ZeltoCashMovement::Kind::income, 5000, QStringLiteral("Cambio"), shift.openedAt},
                        {QUuid::createUuid(), ZeltoCashMovement::Kind::expense, 20000, QStringLiteral("Retiro"),
                         shift.openedAt}};
-    std::vector<ZeltoSale> sales{sale({ZeltoOrderLine{product(QStringLiteral("Menú"), 15000), 1, std::nullopt}}),
-                                 sale({ZeltoOrderLine{product(QStringLiteral("Pastel"), 9900), 1, std::nullopt}}),
-                                 sale({ZeltoOrderLine{product(QStringLiteral("Café"), 4000), 1, std::nullopt}},
-                                      ZeltoPayment{ZeltoPayment::Method::card,
-                                                   {ZeltoPaymentPart{ZeltoTender::card, 4000, 4000, {}}}})};
+    std::deque<ZeltoSale> sales{sale({ZeltoOrderLine{product(QStringLiteral("Menú"), 15000), 1, std::nullopt}}),
+                                sale({ZeltoOrderLine{product(QStringLiteral("Pastel"), 9900), 1, std::nullopt}}),
+                                sale({ZeltoOrderLine{product(QStringLiteral("Café"), 4000), 1, std::nullopt}},
+                                     ZeltoPayment{ZeltoPayment::Method::card,
+                                                  {ZeltoPaymentPart{ZeltoTender::card, 4000, 4000, {}}}})};
     sales[1].cancellation = ZeltoSale::Cancellation{sales[1].createdAt, QStringLiteral("Error de captura")};
     for (ZeltoSale& made : sales)
         made.shiftID = shift.id;

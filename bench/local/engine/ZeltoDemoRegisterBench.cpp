@@ -1,24 +1,29 @@
 // Cost of a change of a local register as its business grows.
 //
 // The business is stored in pieces, so a change writes the pieces it changed,
-// not the whole document; a line or a sale borrows the catalog and the sales
-// rather than copying them, and its save checks, encodes and compares only
-// the records it changed. BM_CompleteSale measures complete() on businesses
-// with 100, 1 000 and 10 000 past sales (free local, whose rules still meet
-// every older sale with the new one and tally each shift's cash);
-// BM_AddLine measures add(), one scanned line,
-// on a business of 50 000 products and 10 000 sales. Each iteration is
-// followed, in the same loop, by its baselines: the bare SQLite update of a
-// blob as large as the document in the same kind of file (grown by one
-// sale's bytes per iteration as the document is), and one write of the
-// bytes the change stored (the pieces it wrote and their list, read back
-// from the file), synced before it returns. BM_FirstLineAfterOpening
-// measures the first add() after the register opened the business, whose
-// save meets every piece of the document, with the same baselines. Goals: a sale within 1.3 times
-// the bare update and 3 times the synced write at 10 000 sales; a line within
-// 2 times the synced write whatever the size of the business.
+// not the whole document; a line or a sale borrows the catalog, the sales and
+// the closed shifts rather than copying them, and its save checks, encodes
+// and compares only the records it changed. BM_CompleteSale measures
+// complete() on free local businesses with 100, 1 000 and 10 000 past sales;
+// BM_AddLine measures add(), one scanned line, on a business of 50 000
+// products and 10 000 sales. Each iteration is followed, in the same loop, by
+// its baselines: the bare SQLite update of a blob as large as the document in
+// the same kind of file (grown by one sale's bytes per iteration as the
+// document is), and one write of the bytes the change stored (the pieces it
+// wrote and their list, read back from the file), synced before it returns.
+// BM_FirstLineAfterOpening measures the first add() after the register
+// opened the business, whose save meets every piece of the document, with the
+// same baselines. BM_Sale sells as a cashier does (two lines and the charge)
+// on 1 000 to 100 000 past sales against synced writes of what each change
+// stored. Goals: a sale within 1.3 times the bare update and 3 times the
+// synced write at 10 000 sales; a line within 2 times the synced write
+// whatever the size of the business; a whole sale within 3 times its synced
+// writes at every size, its cost flat in the number of past sales.
 
 #include <algorithm>
+#include <functional>
+
+#include <malloc.h>
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +34,7 @@
 #include "ZeltoBareBlob.h"
 #include "ZeltoStoredPieces.h"
 #include "local/engine/ZeltoDemoRegister.h"
+#include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoMemory.h"
 
 namespace {
@@ -260,6 +266,90 @@ void BM_AddLine(benchmark::State& bench)
     lines.report(bench);
 }
 
+// Heap in use, in bytes, on every arena.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// One sale as a cashier makes it: two lines scanned and the order charged in
+// cash, through the register's own add() and complete(), timed together on a
+// free local business of N past sales. Its baseline, in the same loop: for
+// each of the three changes, one write of the bytes that change stored (its
+// pieces and their list, read back from the file), synced before it returns,
+// as each change is a commit of its own. `heap_bytes` is the heap the
+// register holds once open and selling (its business, the stored records'
+// kept texts and pieces, what the rules keep of the sales), counted from
+// before the business was made, with the reading thread's spare JSON
+// workspace handed back (`reader_bytes`, what it held): between two sizes,
+// its growth over the sales added is the memory one stored sale takes.
+void BM_Sale(benchmark::State& bench)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("register.sqlite3"));
+    const QString synced = folder.filePath(QStringLiteral("synced.bin"));
+    // What earlier runs let go is freed first.
+    ZeltoDeferredRelease::settle();
+    ZeltoMemory::handBackFreedMemory();
+    const double heapBefore = double(heapInUse());
+    {
+        ZeltoDemoState start = business(bench.range(0));
+        start.revision = 1;
+        ZeltoDemoRepository(file, true).save(start, 0);
+    }
+    // As a program started anew on that business: a repository that kept
+    // nothing of the save.
+    ZeltoDemoRegister store(ZeltoDemoRepository(file, true), QStringLiteral("Papelería Robles"),
+                            QStringLiteral("Lucía Robles"), [] { return kInstallation; });
+    const auto sell = [&](const std::function<void(const std::function<void()>&)>& each) {
+        each([&] { store.add(QStringLiteral("cuaderno"), 2); });
+        each([&] { store.add(QStringLiteral("goma"), 1); });
+        each([&] {
+            const ZeltoOrder& order = store.state().order;
+            const int64_t total = ZeltoTotals(order).totalCents();
+            benchmark::DoNotOptimize(store.complete(
+                order,
+                ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, total, 100'000, {}}}}));
+        });
+    };
+    // The first change after opening meets every stored piece once.
+    sell([](const std::function<void()>& change) { change(); });
+    ZeltoDeferredRelease::settle();
+    const double heapRead = double(heapInUse());
+    ZeltoMemory::handBackFreedMemory();
+    const double heap = double(heapInUse()) - heapBefore;
+    const double reader = heapRead - double(heapInUse());
+
+    double measured = 0;
+    double baseline = 0;
+    double changed = 0;
+    for (auto _ : bench) {
+        std::vector<qsizetype> sizes;
+        auto rows = StoredPieces::rows(file);
+        double seconds = 0;
+        sell([&](const std::function<void()>& change) {
+            seconds += secondsOf(change);
+            auto after = StoredPieces::rows(file);
+            sizes.push_back(StoredPieces::changedBytes(rows, after));
+            rows = std::move(after);
+        });
+        bench.SetIterationTime(seconds);
+        measured += seconds;
+        for (const qsizetype size : sizes) {
+            changed += double(size);
+            const QByteArray bytes(size, 'x');
+            baseline += secondsOf([&] { ZeltoStoredPieces::fsyncedWrite(synced, bytes); });
+        }
+    }
+    const double n = double(bench.iterations());
+    bench.counters["synced_writes_ms"] = baseline * 1'000 / n;
+    bench.counters["x_synced_writes"] = measured / baseline;
+    bench.counters["changed_bytes"] = changed / n;
+    bench.counters["heap_bytes"] = heap;
+    bench.counters["reader_bytes"] = reader;
+}
+
 // The first scanned line after the register opens the business: the store
 // knows the stored pieces only from reading them, and its save makes and
 // compares every piece of the document once.
@@ -285,6 +375,14 @@ BENCHMARK(BM_CompleteSale)
     ->Arg(100)
     ->Arg(1'000)
     ->Arg(10'000)
+    ->Iterations(kIterations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sale)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Arg(30'000)
+    ->Arg(100'000)
     ->Iterations(kIterations)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

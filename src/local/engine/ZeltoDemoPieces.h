@@ -25,10 +25,11 @@ struct Piece {
 };
 
 // Where the bytes of a piece came from: for a piece of catalog products or
-// of sales (`array` 0 or 1), its first record and how many; -1 for any
-// other piece. A piece of records holds exactly their kept texts with their
-// commas, the array's opening when `first` is 0 and its closing when it
-// ends the array, so two such pieces of the same records hold the same
+// of sales (`array` 0 or 1), its first record and how many; for the closed
+// shifts' member (2), which is a piece of its own, how many shifts; -1 for
+// any other piece. A piece of records holds exactly their kept texts with
+// their commas, the array's opening when `first` is 0 and its closing when
+// it ends the array, so two such pieces of the same records hold the same
 // bytes.
 struct Source {
     int array = -1;

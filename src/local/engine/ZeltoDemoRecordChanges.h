@@ -15,4 +15,7 @@ struct ZeltoDemoRecordChanges {
     // Places in the catalog, ascending, each once.
     std::vector<size_t> products;
     size_t newSales = 0;
+    // Whether the shifts, the open one and the closed ones (which grow with
+    // the history as well), are those of that document too.
+    bool shiftsKept = false;
 };

@@ -144,6 +144,7 @@ void ZeltoDemoRegister::requireMatchingFile() const
 ZeltoDemoRegister::~ZeltoDemoRegister()
 {
     ZeltoDeferredRelease::release(std::move(m_state));
+    ZeltoDeferredRelease::release(std::move(m_salesByOrder.places));
     ZeltoDeferredRelease::release(std::move(m_repository));
     ZeltoDeferredRelease::release(std::move(m_productPlaces));
 }
@@ -202,6 +203,7 @@ void ZeltoDemoRegister::reload()
         return;
     }
     ZeltoDeferredRelease::release(std::exchange(m_state, std::move(stored)));
+    m_salesByOrder.revision = -1;
     Q_EMIT stateChanged();
 }
 
@@ -227,10 +229,39 @@ bool ZeltoDemoRegister::holdsOrder(const QUuid& orderID) const
 {
     auto same = [&](const ZeltoOrder& order) { return order.id == orderID; };
     return same(m_state.order) || std::any_of(m_state.heldOrders.begin(), m_state.heldOrders.end(), same)
-           || std::any_of(m_state.sales.begin(), m_state.sales.end(),
-                          [&](const ZeltoSale& sale) { return same(sale.order); })
-           || std::any_of(demoQuotes().begin(), demoQuotes().end(),
+           || saleOfOrder(orderID) || std::any_of(demoQuotes().begin(), demoQuotes().end(),
                           [&](const ZeltoDemoQuote& quote) { return same(quote.order); });
+}
+
+const ZeltoSale* ZeltoDemoRegister::saleOfOrder(const QUuid& orderID) const
+{
+    const std::deque<ZeltoSale>& sales = m_state.sales;
+    if (m_salesByOrder.revision != m_state.revision) {
+        m_salesByOrder.places.clear();
+        m_salesByOrder.revision = -1;
+        m_salesByOrder.places.reserve(sales.size());
+        // From the oldest: a later sale of the same order takes its place.
+        for (size_t place = 0; place < sales.size(); ++place)
+            m_salesByOrder.places[sales[sales.size() - 1 - place].order.id] = place;
+        m_salesByOrder.revision = m_state.revision;
+    }
+    const auto found = m_salesByOrder.places.find(orderID);
+    return found == m_salesByOrder.places.end() ? nullptr : &sales[sales.size() - 1 - found->second];
+}
+
+void ZeltoDemoRegister::noteNewSales(size_t count, int64_t previousRevision)
+{
+    if (m_salesByOrder.revision != previousRevision)
+        return;
+    const std::deque<ZeltoSale>& sales = m_state.sales;
+    try {
+        for (size_t index = count; index-- > 0;)
+            m_salesByOrder.places[sales[index].order.id] = sales.size() - 1 - index;
+        m_salesByOrder.revision = m_state.revision;
+    } catch (...) {
+        // Made again when next needed.
+        m_salesByOrder.revision = -1;
+    }
 }
 
 void ZeltoDemoRegister::recoverOrder(const ZeltoOrder& order)
@@ -315,23 +346,25 @@ QString ZeltoDemoRegister::lastSaleNotice() const
 ZeltoDemoState ZeltoDemoRegister::borrowRecords(Touched& touched)
 {
     std::vector<ZeltoProduct> catalog;
-    std::vector<ZeltoSale> sales;
+    std::deque<ZeltoSale> sales;
+    std::vector<ZeltoShift> closedShifts;
     catalog.swap(m_state.catalog);
     sales.swap(m_state.sales);
+    closedShifts.swap(m_state.closedShifts);
     touched.salesBefore = sales.size();
+    touched.closedShiftsBefore = closedShifts.size();
     ZeltoDemoState working;
     try {
         working = m_state;
     } catch (...) {
         m_state.catalog.swap(catalog);
         m_state.sales.swap(sales);
+        m_state.closedShifts.swap(closedShifts);
         throw;
     }
-    // Room for one more sale, so recording a sale does not move the whole
-    // history to a new buffer.
-    sales.reserve(sales.size() + 1);
     working.catalog.swap(catalog);
     working.sales.swap(sales);
+    working.closedShifts.swap(closedShifts);
     return working;
 }
 
@@ -344,6 +377,7 @@ void ZeltoDemoRegister::returnRecords(ZeltoDemoState& working, const Touched& to
                             working.sales.begin() + std::ptrdiff_t(working.sales.size() - touched.salesBefore));
     m_state.catalog.swap(working.catalog);
     m_state.sales.swap(working.sales);
+    m_state.closedShifts.swap(working.closedShifts);
 }
 
 void ZeltoDemoRegister::commitRecords(ZeltoDemoState&& working, const Touched& touched)
@@ -352,9 +386,12 @@ void ZeltoDemoRegister::commitRecords(ZeltoDemoState&& working, const Touched& t
         working.order.validate();
         if (working.sales.size() < touched.salesBefore)
             throw std::logic_error("a change of records dropped sales");
+        if (working.closedShifts.size() != touched.closedShiftsBefore)
+            throw std::logic_error("a change of records changed the closed shifts");
         ZeltoDemoRecordChanges changes;
         changes.baseRevision = m_state.revision;
         changes.newSales = working.sales.size() - touched.salesBefore;
+        changes.shiftsKept = working.activeShift == m_state.activeShift;
         for (const auto& [index, before] : touched.products) {
             const ZeltoProduct& after = working.catalog[index];
             if (after.id != before.id)
@@ -368,12 +405,15 @@ void ZeltoDemoRegister::commitRecords(ZeltoDemoState&& working, const Touched& t
         // The rest is compared without the borrowed records, which the
         // published document lacks meanwhile.
         std::vector<ZeltoProduct> catalog;
-        std::vector<ZeltoSale> sales;
+        std::deque<ZeltoSale> sales;
+        std::vector<ZeltoShift> closedShifts;
         catalog.swap(working.catalog);
         sales.swap(working.sales);
+        closedShifts.swap(working.closedShifts);
         const bool same = changes.products.empty() && changes.newSales == 0 && working == m_state;
         working.catalog.swap(catalog);
         working.sales.swap(sales);
+        working.closedShifts.swap(closedShifts);
         if (same) {
             returnRecords(working, touched);
             return;
@@ -396,7 +436,9 @@ void ZeltoDemoRegister::commitRecords(ZeltoDemoState&& working, const Touched& t
         returnRecords(working, touched);
         throw;
     }
+    const int64_t previousRevision = m_state.revision;
     m_state = std::move(working);
+    noteNewSales(m_state.sales.size() - touched.salesBefore, previousRevision);
     Q_EMIT stateChanged();
 }
 
@@ -986,13 +1028,11 @@ try {
     // A charge whose saving was not confirmed is looked for first.
     settleUnconfirmed();
     // A repeated completion of one charge is answered with the first sale.
-    for (const ZeltoSale& sale : m_state.sales) {
-        if (sale.order.id != order.id)
-            continue;
-        if (sale.isCanceled())
+    if (const ZeltoSale* sale = saleOfOrder(order.id)) {
+        if (sale->isCanceled())
             fail(u"La orden se canceló. Prepara otra orden para cobrar.");
-        if (sale.payment == payment && sale.order == order)
-            return sale;
+        if (sale->payment == payment && sale->order == order)
+            return *sale;
         fail(u"Esta orden ya se registró con otro cobro.");
     }
 
@@ -1056,7 +1096,7 @@ try {
         sale.stockDebits = std::move(debits);
 
         const bool startsNext = quote == nullptr;
-        state.sales.insert(state.sales.begin(), sale);
+        state.sales.push_front(sale);
         // A converted quote is charged beside the register's own order, which
         // stays as it is.
         if (startsNext)
@@ -1518,8 +1558,7 @@ std::optional<ZeltoSale> ZeltoDemoRegister::demoQuoteSale(const ZeltoDemoQuote& 
 {
     if (!quote.conversion)
         return std::nullopt;
-    for (const ZeltoSale& sale : m_state.sales)
-        if (sale.order.id == quote.order.id)
-            return sale;
+    if (const ZeltoSale* sale = saleOfOrder(quote.order.id))
+        return *sale;
     return std::nullopt;
 }

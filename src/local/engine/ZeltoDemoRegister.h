@@ -16,6 +16,7 @@
 #include "local/engine/ZeltoDemoRepository.h"
 #include "local/engine/inventory/ZeltoInventoryProductInput.h"
 #include "local/engine/ZeltoLocalTaxTreatment.h"
+#include "local/engine/ZeltoUuidHash.h"
 
 class ZeltoStorageFailure;
 
@@ -201,11 +202,7 @@ private:
     {
         using Result = std::invoke_result_t<Body&, ZeltoDemoState&>;
         settleUnconfirmed();
-        ZeltoDemoState working;
-        // Room for one more sale, so recording a sale does not move the
-        // whole history to a new buffer.
-        working.sales.reserve(m_state.sales.size() + 1);
-        working = m_state;
+        ZeltoDemoState working = m_state;
         if constexpr (std::is_void_v<Result>) {
             body(working);
             commit(std::move(working));
@@ -232,13 +229,15 @@ private:
     struct Touched {
         std::vector<std::pair<size_t, ZeltoProduct>> products;
         size_t salesBefore = 0;
+        size_t closedShiftsBefore = 0;
     };
     // A transaction like change() for commands that change the catalog only
-    // through `Touched` (debitStock) and the sales only by putting new ones
-    // at the front: the working document borrows the published catalog and
-    // sales instead of copying them, a failure undoes what `body` did to
-    // them, and the save checks and encodes only those records, so the cost
-    // follows the change rather than the size of the business.
+    // through `Touched` (debitStock), the sales only by putting new ones at
+    // the front and the closed shifts not at all: the working document
+    // borrows the published catalog, sales and closed shifts instead of
+    // copying them, a failure undoes what `body` did to them, and the save
+    // checks and encodes only those records, so the cost follows the change
+    // rather than the size of the business.
     template <class Body>
     auto changeRecords(Body&& body) -> std::invoke_result_t<Body&, ZeltoDemoState&, Touched&>
     {
@@ -278,6 +277,10 @@ private:
     void commitRecords(ZeltoDemoState&& working, const Touched& touched);
     // Undoes `touched` and gives the borrowed records back.
     void returnRecords(ZeltoDemoState& working, const Touched& touched) noexcept;
+    // The latest sale of the published document whose order has that id.
+    const ZeltoSale* saleOfOrder(const QUuid& orderID) const;
+    // Notes the sales a change put in front of the previous document's.
+    void noteNewSales(size_t count, int64_t previousRevision);
     // Throws when the register's mode is not its file's.
     void requireMatchingFile() const;
     // The stored document, or the first one of this mode when none is.
@@ -329,4 +332,14 @@ private:
     std::optional<QUuid> m_noticedSale;
     // Where each product was in the catalog when last looked at.
     mutable std::unordered_map<QString, size_t> m_productPlaces;
+    // The sales of the published document by their orders' ids, each
+    // counted from the oldest sale (a place a new sale does not move), so
+    // that a charge made again is found without walking the history. Made
+    // when first needed for a document, then extended by each sale.
+    struct SalesByOrder {
+        // The document they are of; -1: none.
+        int64_t revision = -1;
+        std::unordered_map<QUuid, size_t, ZeltoUuidHash> places;
+    };
+    mutable SalesByOrder m_salesByOrder;
 };

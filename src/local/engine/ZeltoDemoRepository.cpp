@@ -155,23 +155,38 @@ ZeltoDemoStoredDocument::Rows storedRows(ZeltoSqlite& db, std::vector<ZeltoDemoP
 // stored document the change was made from, which this program wrote with
 // the same kept records: a piece of records none of which the change
 // touched, beginning with the record a piece of `kept` began with, holds
-// that piece's bytes when it holds as many records.
+// that piece's bytes when it holds as many records; the closed shifts' piece
+// holds its bytes when the change kept the shifts.
 ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
                                            const std::vector<ZeltoDemoPieces::Source>& sources,
                                            const ZeltoDemoRecordChanges& changes)
 {
     if (kept.sources.size() != kept.pieces.size())
         return {};
-    // The kept pieces of each array, in the document's order: by their
-    // first record, ascending.
-    std::array<std::vector<size_t>, 2> keptPieces;
+    // The kept pieces of each array, in the document's order: each one's
+    // first record and place, by first record ascending.
+    struct KeptPiece {
+        size_t first = 0;
+        size_t piece = 0;
+    };
+    std::array<std::vector<KeptPiece>, 3> keptPieces;
     for (size_t index = 0; index < kept.sources.size(); ++index)
-        if (kept.sources[index].array == 0 || kept.sources[index].array == 1)
-            keptPieces[size_t(kept.sources[index].array)].push_back(index);
-    return [&kept, &sources, &changes, keptPieces = std::move(keptPieces)](size_t piece) -> std::optional<size_t> {
-        if (piece >= sources.size() || (sources[piece].array != 0 && sources[piece].array != 1))
+        if (kept.sources[index].array >= 0 && kept.sources[index].array <= 2)
+            keptPieces[size_t(kept.sources[index].array)].push_back(KeptPiece{kept.sources[index].first, index});
+    // Where each array's last look-up ended: a plan asks in the document's
+    // order, so that the look-ups of one save walk each array once.
+    std::array<size_t, 3> cursors{};
+    return [&kept, &sources, &changes, keptPieces = std::move(keptPieces),
+            cursors](size_t piece) mutable -> std::optional<size_t> {
+        if (piece >= sources.size() || sources[piece].array < 0 || sources[piece].array > 2)
             return std::nullopt;
         const ZeltoDemoPieces::Source& source = sources[piece];
+        const std::vector<KeptPiece>& candidates = keptPieces[size_t(source.array)];
+        if (source.array == 2) {
+            if (!changes.shiftsKept || candidates.size() != 1 || kept.sources[candidates[0].piece] != source)
+                return std::nullopt;
+            return candidates[0].piece;
+        }
         size_t first = source.first;
         if (source.array == 0) {
             const auto touched = std::lower_bound(changes.products.begin(), changes.products.end(), first);
@@ -185,13 +200,19 @@ ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
         // The array's opening belongs to its first piece only.
         if ((first == 0) != (source.first == 0))
             return std::nullopt;
-        const std::vector<size_t>& candidates = keptPieces[size_t(source.array)];
-        const auto found = std::lower_bound(candidates.begin(), candidates.end(), first,
-                                            [&kept](size_t index, size_t at) { return kept.sources[index].first < at; });
-        if (found == candidates.end() || kept.sources[*found].first != first
-            || kept.sources[*found].count != source.count)
+        size_t& at = cursors[size_t(source.array)];
+        if (at < candidates.size() && candidates[at].first <= first) {
+            while (at < candidates.size() && candidates[at].first < first)
+                ++at;
+        } else {
+            at = size_t(std::lower_bound(candidates.begin(), candidates.end(), first,
+                                         [](const KeptPiece& kept, size_t record) { return kept.first < record; })
+                        - candidates.begin());
+        }
+        if (at == candidates.size() || candidates[at].first != first
+            || kept.sources[candidates[at].piece].count != source.count)
             return std::nullopt;
-        return *found;
+        return candidates[at].piece;
     };
 }
 
@@ -728,6 +749,10 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                 throw std::logic_error("sales seen of another revision");
             seen.add(state.sales, 0, changes->newSales);
             seen.revision = state.revision;
+            if (changes->shiftsKept && seen.shiftsRevision == revision)
+                seen.shiftsRevision = state.revision;
+            else
+                seen.noteShifts(state.closedShifts, state.revision);
         } catch (...) {
             seen = ZeltoFreeWorkspace::SeenSales{};
         }

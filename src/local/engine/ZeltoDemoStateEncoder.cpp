@@ -51,12 +51,13 @@ void countPictures(std::map<QString, ZeltoDemoStateEncoder::PictureUse>& uses, c
 
 // The kept entry of each record whose key and fields are unchanged, a new
 // one for the others.
-template <class Record, class Map, class KeyOf>
-std::vector<std::shared_ptr<ZeltoDemoStateEncoder::Kept<Record>>> matched(const std::vector<Record>& records,
-                                                                          const Map& kept, KeyOf keyOf)
+template <class Entries, class Records, class Map, class KeyOf>
+Entries matched(const Records& records, const Map& kept, KeyOf keyOf)
 {
-    std::vector<std::shared_ptr<ZeltoDemoStateEncoder::Kept<Record>>> entries;
-    entries.reserve(records.size());
+    using Record = typename Records::value_type;
+    Entries entries;
+    if constexpr (requires { entries.reserve(records.size()); })
+        entries.reserve(records.size());
     for (const Record& record : records) {
         const auto found = kept.find(keyOf(record));
         if (found != kept.end() && found->second->record == record)
@@ -71,18 +72,19 @@ std::vector<std::shared_ptr<ZeltoDemoStateEncoder::Kept<Record>>> matched(const 
 // Encodes the entries not encoded yet, noting their places in `fresh`, and
 // notes the text of each in `shapes`. Shapes carried over from the
 // remembered document are already noted: only the entries without one are
-// visited then, so a change does not walk every record.
-template <class Entry>
-void encodeMissing(const std::vector<Entry>& entries, std::vector<ZeltoDemoStateEncoder::Shape>& shapes,
-                   std::vector<size_t>& fresh)
+// visited then, which are among the first `unshaped`, so a change does not
+// walk every record.
+template <class Entries, class Shapes>
+void encodeMissing(const Entries& entries, Shapes& shapes, std::vector<size_t>& fresh, size_t unshaped)
 {
     const bool carried = shapes.size() == entries.size();
     if (!carried)
         shapes.assign(entries.size(), ZeltoDemoStateEncoder::Shape{});
-    for (size_t index = 0; index < entries.size(); ++index) {
+    const size_t visited = carried ? std::min(unshaped, entries.size()) : entries.size();
+    for (size_t index = 0; index < visited; ++index) {
         if (carried && shapes[index].size != 0)
             continue;
-        const Entry& entry = entries[index];
+        const auto& entry = entries[index];
         if (entry->json.empty()) {
             encodeRecord(*entry);
             entry->keyHash = ZeltoDemoStateEncoder::keyHash(entry->record);
@@ -95,15 +97,15 @@ void encodeMissing(const std::vector<Entry>& entries, std::vector<ZeltoDemoState
 // Keeps the fresh entries under their keys. The other entries are already
 // kept; only when records left the document (or two share a key) do the
 // kept ones outnumber them, and the map is made again from the document.
-template <class Map, class Entry, class KeyOf>
-void keep(Map& kept, const std::vector<Entry>& entries, const std::vector<size_t>& fresh, KeyOf keyOf)
+template <class Map, class Entries, class KeyOf>
+void keep(Map& kept, const Entries& entries, const std::vector<size_t>& fresh, KeyOf keyOf)
 {
     for (const size_t index : fresh)
         kept[keyOf(entries[index]->record)] = entries[index];
     if (kept.size() == entries.size())
         return;
     kept.clear();
-    for (const Entry& entry : entries)
+    for (const auto& entry : entries)
         kept[keyOf(entry->record)] = entry;
 }
 
@@ -113,8 +115,10 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
 {
     const std::lock_guard lock(m_mutex);
     Entries entries;
-    entries.products = matched(state.catalog, m_products, [](const ZeltoProduct& product) { return product.id; });
-    entries.sales = matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; });
+    entries.products = matched<decltype(entries.products)>(state.catalog, m_products,
+                                                           [](const ZeltoProduct& product) { return product.id; });
+    entries.sales =
+        matched<decltype(entries.sales)>(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; });
     return entries;
 }
 
@@ -142,7 +146,7 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
     }
     if (!shaped || !changes.products.empty())
         base->laidArrays[0].reset();
-    if (!shaped || changes.newSales > 0)
+    if (!shaped)
         base->laidArrays[1].reset();
     for (const size_t index : changes.products) {
         // The product's new text is counted once it is made.
@@ -161,6 +165,8 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
     if (shaped)
         base->saleShapes.insert(base->saleShapes.begin(), changes.newSales, Shape{});
     base->fromRemembered = true;
+    base->newSales = changes.newSales;
+    base->shiftsKept = changes.shiftsKept;
     return std::move(*base);
 }
 
@@ -178,11 +184,13 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
         throw std::logic_error("encoder entries do not match the document");
     std::vector<size_t> freshProducts;
     std::vector<size_t> freshSales;
-    // An array laid out before has every record encoded and noted.
+    // An array laid out before has every record encoded and noted, but for
+    // the sales a change put in front.
     if (!entries.laidArrays[0])
-        encodeMissing(entries.products, entries.productShapes, freshProducts);
-    if (!entries.laidArrays[1])
-        encodeMissing(entries.sales, entries.saleShapes, freshSales);
+        encodeMissing(entries.products, entries.productShapes, freshProducts, entries.products.size());
+    if (!entries.laidArrays[1] || entries.newSales > 0)
+        encodeMissing(entries.sales, entries.saleShapes, freshSales,
+                      entries.laidArrays[1] ? entries.newSales : entries.sales.size());
     if (entries.picturesCounted) {
         for (const size_t index : freshProducts)
             countPictures(entries.recordPictures, entries.products[index]->pictures, true);
@@ -211,7 +219,7 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
     const auto runAt = [&](size_t at, const char* data, size_t size) {
         if (!block) {
             block = std::make_shared<std::vector<Laid::Run>>();
-            laid.blocks.push_back(Laid::Block{at, block});
+            laid.blocks.push_back(Laid::Block{at, block, 0});
         }
         block->push_back(Laid::Run{at - laid.blocks.back().at, data, size});
     };
@@ -258,16 +266,25 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
             else
                 source = ZeltoDemoPieces::Source{};
         };
-        // Each array is a block of its own, noted once it ends so that the
-        // next layout of the same records moves it instead.
+        // Each array is noted once it ends, so that the next layout of the
+        // same records moves it instead.
         struct Noting {
             LaidArray laid;
             size_t at = 0;
             size_t cuts = 0;
             size_t sources = 0;
+            // Blocks of an earlier layout that end the array.
+            std::vector<Laid::Block> tail;
         };
         std::optional<Noting> noting;
         std::array<size_t, 2> counts{state.catalog.size(), state.sales.size()};
+        const auto shapeOf = [&](int array, size_t index) -> const Shape& {
+            return array == 0 ? entries.productShapes[index] : entries.saleShapes[index];
+        };
+        // For an array whose earlier records are laid out as before, the
+        // record where those laid out anew end and the earlier layout's go
+        // on, from its first key cut.
+        std::array<std::optional<size_t>, 2> splices;
         const auto beginArray = [&](int array) {
             flush();
             const bool beganMember = laid.sources.size() - 1 == memberPiece;
@@ -275,7 +292,8 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
             if (before && before->records == counts[size_t(array)] && before->sinceCut == offset - lastCut
                 && before->sourceBefore == laid.sources.back() && before->beganMember == beganMember) {
                 // Moved as it is: its cuts and sources at their new places.
-                laid.blocks.push_back(Laid::Block{offset, before->runs});
+                for (const Laid::Block& moved : before->blocks)
+                    laid.blocks.push_back(Laid::Block{offset + moved.at, moved.runs, moved.first});
                 for (const size_t cut : before->cuts)
                     laid.cuts.push_back(offset + cut);
                 if (!before->cuts.empty())
@@ -286,6 +304,13 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
                 block.reset();
                 return true;
             }
+            // Sales put in front of the earlier ones leave every piece from
+            // the first earlier record whose key cuts a piece (wherever it is
+            // past the first record) as it was: that cut and the ones after
+            // it fall as before, each the same bytes from the last.
+            const size_t added = array == 1 ? entries.newSales : 0;
+            if (before && added > 0 && before->records + added == counts[size_t(array)] && before->keyCut)
+                splices[size_t(array)] = before->keyCut->record + added;
             block.reset();
             noting.emplace();
             noting->laid.sinceCut = offset - lastCut;
@@ -297,7 +322,10 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
             return false;
         };
         const auto endArray = [&](int array) {
-            noting->laid.runs = block;
+            if (block)
+                noting->laid.blocks.push_back(Laid::Block{laid.blocks.back().at - noting->at, block, 0});
+            for (const Laid::Block& kept : noting->tail)
+                noting->laid.blocks.push_back(Laid::Block{kept.at - noting->at, kept.runs, kept.first});
             noting->laid.records = counts[size_t(array)];
             noting->laid.size = offset - noting->at;
             for (size_t cut = noting->cuts; cut < laid.cuts.size(); ++cut)
@@ -307,16 +335,71 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
             noting.reset();
             block.reset();
         };
+        // The earlier layout from its first key cut on, after the records
+        // laid out anew up to `record`: its blocks, cuts and sources where
+        // they fall now, its records `added` places further on.
+        const auto placeSplicedTail = [&](int array, size_t record) {
+            const LaidArray& before = *entries.laidArrays[size_t(array)];
+            const size_t keyCut = before.keyCut->cut;
+            const size_t added = record - before.keyCut->record;
+            const size_t from = before.cuts[keyCut];
+            if (!cutAt(offset))
+                throw std::logic_error("a spliced layout lost its cut");
+            if (!noting->laid.keyCut)
+                noting->laid.keyCut = KeyCut{laid.cuts.size() - 1 - noting->cuts, record};
+            const auto moved = [&](ZeltoDemoPieces::Source source) {
+                if (source.array == array)
+                    source.first += added;
+                return source;
+            };
+            laid.sources.back() = moved(before.sources[keyCut + 1]);
+            for (size_t cut = keyCut + 1; cut < before.cuts.size(); ++cut) {
+                laid.cuts.push_back(offset + (before.cuts[cut] - from));
+                laid.sources.push_back(moved(before.sources[cut + 1]));
+            }
+            lastCut = laid.cuts.back();
+            // The block holding the cut, from the run that begins there.
+            auto first = std::upper_bound(before.blocks.begin(), before.blocks.end(), from,
+                                          [](size_t at, const Laid::Block& kept) { return at < kept.at; });
+            if (first == before.blocks.begin())
+                throw std::logic_error("a spliced layout lost its runs");
+            --first;
+            const std::vector<Laid::Run>& runs = *first->runs;
+            const size_t base = runs[first->first].at;
+            const auto run = std::lower_bound(runs.begin() + std::ptrdiff_t(first->first), runs.end(),
+                                              from - first->at + base,
+                                              [](const Laid::Run& kept, size_t at) { return kept.at < at; });
+            if (run == runs.end() || first->at + run->at - base != from)
+                throw std::logic_error("a spliced layout lost its runs");
+            // The records laid out anew come first.
+            noting->laid.blocks.push_back(Laid::Block{laid.blocks.back().at - noting->at, block, 0});
+            block.reset();
+            const auto keep = [&](const Laid::Block& kept) {
+                laid.blocks.push_back(kept);
+                noting->tail.push_back(kept);
+            };
+            keep(Laid::Block{offset, first->runs, size_t(run - runs.begin())});
+            for (auto later = first + 1; later != before.blocks.end(); ++later)
+                keep(Laid::Block{offset + (later->at - from), later->runs, later->first});
+            offset += before.size - from;
+            endArray(array);
+        };
         // Whether the array's records are already in place.
         std::array<bool, 2> moved{false, false};
         // A cut before a record depends on the record's key, not on its
         // place, so that the pieces around an added sale stay as they were.
-        const auto record = [&](int array, size_t index, const Shape& shape) {
-            if (index == 0)
-                moved[size_t(array)] = beginArray(array);
-            if (moved[size_t(array)])
-                return;
+        // False once the array's other records are placed.
+        const auto record = [&](int array, size_t index) {
+            if (index == 0 && (moved[size_t(array)] = beginArray(array)))
+                return false;
+            if (index == splices[size_t(array)]) {
+                placeSplicedTail(array, index);
+                return false;
+            }
+            const Shape& shape = shapeOf(array, index);
             const bool cut = startsPiece(index, shape.keyHash, offset - lastCut) && cutAt(offset);
+            if (cut && !noting->laid.keyCut && startsPiece(index, shape.keyHash, 0))
+                noting->laid.keyCut = KeyCut{laid.cuts.size() - 1 - noting->cuts, index};
             noteRecord(array, index, cut);
             if (index > 0) {
                 runAt(offset, ",", 1);
@@ -326,19 +409,34 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
             offset += shape.size;
             if (index + 1 == counts[size_t(array)])
                 endArray(array);
+            return true;
         };
-        // Once an array is moved, its other records are passed over.
-        writeJsonMarkingMembers(
-            json, state,
-            [&](JsonStreamWriter&, size_t index) {
-                if (index == 0 || !moved[0])
-                    record(0, index, entries.productShapes[index]);
-            },
-            [&](JsonStreamWriter&, size_t index) {
-                if (index == 0 || !moved[1])
-                    record(1, index, entries.saleShapes[index]);
-            },
+        // The closed shifts' text: the one laid out last when the change
+        // kept the shifts, else written and kept, where it begins noted until
+        // the next member begins.
+        const ZeltoDemoPieces::Source closedShifts{2, 0, state.closedShifts.size()};
+        std::optional<size_t> shiftsFrom;
+        const auto placeClosedShifts = [&](JsonStreamWriter& out) {
+            if (!entries.shiftsKept || !entries.closedShifts) {
+                shiftsFrom = out.text().size();
+                return false;
+            }
+            flush();
+            runAt(offset, entries.closedShifts->data(), entries.closedShifts->size());
+            offset += entries.closedShifts->size();
+            out.valuePlacedApart();
+            laid.sources.back() = closedShifts;
+            return true;
+        };
+        writeJsonPlacingRecords(
+            json, state, [&](JsonStreamWriter&, size_t index) { return record(0, index); },
+            [&](JsonStreamWriter&, size_t index) { return record(1, index); }, placeClosedShifts,
             [&] {
+                if (shiftsFrom) {
+                    entries.closedShifts = std::make_shared<const std::string>(json.text().substr(*shiftsFrom));
+                    laid.sources.back() = closedShifts;
+                    shiftsFrom.reset();
+                }
                 flush();
                 if (cutAt(offset))
                     memberPiece = laid.cuts.size();
@@ -359,6 +457,10 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
     // record updates one entry, not the maps of every record.
     keep(m_products, entries.products, freshProducts, [](const ZeltoProduct& product) { return product.id; });
     keep(m_sales, entries.sales, freshSales, [](const ZeltoSale& sale) { return sale.id; });
+    // The arrays' layouts now hold every record, and the shifts' text is
+    // this document's.
+    entries.newSales = 0;
+    entries.shiftsKept = false;
     return laid;
 }
 
@@ -387,12 +489,15 @@ std::string ZeltoDemoStateEncoder::Laid::piece(size_t index) const
         --first;
     for (auto block = first; block != blocks.end() && block->at < end; ++block) {
         const std::vector<Run>& runs = *block->runs;
-        const size_t from = start > block->at ? start - block->at : 0;
-        auto run = std::upper_bound(runs.begin(), runs.end(), from, [](size_t at, const Run& r) { return at < r.at; });
-        if (run != runs.begin())
+        const auto begin = runs.begin() + std::ptrdiff_t(block->first);
+        // Where the block's first run is among its runs.
+        const size_t base = begin->at;
+        const size_t from = (start > block->at ? start - block->at : 0) + base;
+        auto run = std::upper_bound(begin, runs.end(), from, [](size_t at, const Run& r) { return at < r.at; });
+        if (run != begin)
             --run;
-        for (; run != runs.end() && block->at + run->at < end; ++run) {
-            const size_t runStart = block->at + run->at;
+        for (; run != runs.end() && block->at + (run->at - base) < end; ++run) {
+            const size_t runStart = block->at + (run->at - base);
             const size_t copyFrom = std::max(start, runStart);
             const size_t copyTo = std::min(end, runStart + run->size);
             if (copyFrom < copyTo)

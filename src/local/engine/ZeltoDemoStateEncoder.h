@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,22 +54,35 @@ public:
     };
     struct LaidArray;
     // The kept entries of one document's products and sales, in the
-    // document's order.
+    // document's order. The sales' are double-ended queues, as the
+    // document's: a new sale is put in front of the others without moving
+    // them.
     struct Entries {
         std::vector<std::shared_ptr<Kept<ZeltoProduct>>> products;
-        std::vector<std::shared_ptr<Kept<ZeltoSale>>> sales;
+        std::deque<std::shared_ptr<Kept<ZeltoSale>>> sales;
         std::vector<Shape> productShapes;
-        std::vector<Shape> saleShapes;
+        std::deque<Shape> saleShapes;
         // Made from the remembered entries by a change: every record it
         // does not name has the entry it had in the remembered document.
         bool fromRemembered = false;
+        // The sales that change put in front of the remembered ones, whose
+        // last layout then still holds all the others.
+        size_t newSales = 0;
+        // Whether that change kept the shifts, and the text of the closed
+        // shifts as last laid out: a change that kept them places it again
+        // rather than writing every shift.
+        bool shiftsKept = false;
+        std::shared_ptr<const std::string> closedShifts;
         // The pictures the records' texts reference, once `picturesCounted`:
         // a change counts only the records it replaced and added.
         std::map<QString, PictureUse> recordPictures;
         bool picturesCounted = false;
         // How the catalog and the sales (0 and 1) were laid out last, while
-        // they are these very entries: a change that left an array alone
-        // lays it out again by moving it, not by walking its records.
+        // they are these very entries (but for `newSales`): a change that
+        // left an array alone lays it out again by moving it, not by walking
+        // its records, and one that put sales in front of the others lays
+        // out only the new ones and those before the first piece they leave
+        // as it was.
         std::array<std::shared_ptr<const LaidArray>, 2> laidArrays;
     };
 
@@ -93,11 +107,13 @@ public:
             const char* data = nullptr;
             size_t size = 0;
         };
-        // Runs whose offsets count from the block's: an array laid out as
-        // in the last document is that document's block, at its new place.
+        // The runs of `runs` from `first` on, at `at`, each as far from it as
+        // from the run `first` there: runs laid out for an earlier document
+        // are shared with it rather than copied.
         struct Block {
             size_t at = 0;
             std::shared_ptr<const std::vector<Run>> runs;
+            size_t first = 0;
         };
         // On the heap, so that the runs pointing into it survive a move.
         std::unique_ptr<const std::string> skeleton;
@@ -121,19 +137,28 @@ public:
     // member, and within the catalog and the sales before records chosen by
     // their key, so that a record added or removed moves no cut but its
     // neighbours', and after a piece of kPieceBytes: pieces that a small
-    // change leaves mostly alike.
+    // change leaves mostly alike. The closed shifts' member is a piece of
+    // its own (source array 2).
     Laid layOut(const ZeltoDemoState& state, Entries& entries);
+    // The first cut among an array's records that a record's key makes
+    // (wherever the record is, past the first): which of the array's cuts,
+    // and the record it is before.
+    struct KeyCut {
+        size_t cut = 0;
+        size_t record = 0;
+    };
     // One array's records as laid out: their runs from the first record on,
-    // the cuts among them and the pieces' sources from the one the array
-    // began in, all counted from the first record, and what the layout
-    // before the array was like (the bytes since the last cut, the source
-    // of the piece it began in), which must be the same for it to be moved
-    // as it is.
+    // in blocks, the cuts among them and the pieces' sources from the one the
+    // array began in, all counted from the first record, its first key cut,
+    // and what the layout before the array was like (the bytes since the
+    // last cut, the source of the piece it began in), which must be the same
+    // for it to be moved as it is.
     struct LaidArray {
-        std::shared_ptr<const std::vector<Laid::Run>> runs;
+        std::vector<Laid::Block> blocks;
         size_t records = 0;
         size_t size = 0;
         std::vector<size_t> cuts;
+        std::optional<KeyCut> keyCut;
         std::vector<ZeltoDemoPieces::Source> sources;
         size_t sinceCut = 0;
         ZeltoDemoPieces::Source sourceBefore;

@@ -203,20 +203,39 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
     }
     state.order.validate();
 
+    // After a change, the sales it did not add were checked against each
+    // other before: they only meet the new ones, the orders and the shifts,
+    // through what was seen of them when they are known, else read again.
+    const bool olderSeen = changes && seen && seen->revision != 0 && seen->revision == changes->baseRevision
+                           && seen->count + checkedSales == state.sales.size();
+    // The shifts too passed with them when the change kept them: only those
+    // the new sales name (and the open one) have other cash now.
+    const bool shiftsSeen = olderSeen && changes->shiftsKept && seen->shiftsRevision == changes->baseRevision;
+
     std::vector<const ZeltoShift*> shifts;
-    shifts.reserve(state.closedShifts.size() + 1);
-    if (state.activeShift)
-        shifts.push_back(&*state.activeShift);
-    for (const ZeltoShift& shift : state.closedShifts)
-        shifts.push_back(&shift);
     std::unordered_set<QUuid, ZeltoUuidHash> shiftIDs;
-    bool shiftsValid = !(state.activeShift && state.activeShift->closure);
-    for (const ZeltoShift* shift : shifts)
-        shiftsValid = shiftsValid && shiftIDs.insert(shift->id).second;
-    for (const ZeltoShift& shift : state.closedShifts)
-        shiftsValid = shiftsValid && shift.closure.has_value();
-    if (!shiftsValid)
-        invalidHistory(u"Los turnos del negocio local están duplicados o incompletos.");
+    if (!shiftsSeen) {
+        shifts.reserve(state.closedShifts.size() + 1);
+        if (state.activeShift)
+            shifts.push_back(&*state.activeShift);
+        for (const ZeltoShift& shift : state.closedShifts)
+            shifts.push_back(&shift);
+        bool shiftsValid = !(state.activeShift && state.activeShift->closure);
+        for (const ZeltoShift* shift : shifts)
+            shiftsValid = shiftsValid && shiftIDs.insert(shift->id).second;
+        for (const ZeltoShift& shift : state.closedShifts)
+            shiftsValid = shiftsValid && shift.closure.has_value();
+        if (!shiftsValid)
+            invalidHistory(u"Los turnos del negocio local están duplicados o incompletos.");
+    }
+    // The shift of that id, or null.
+    const auto shiftOf = [&](const QUuid& id) -> const ZeltoShift* {
+        if (state.activeShift && state.activeShift->id == id)
+            return &*state.activeShift;
+        const auto found = seen->closedShifts.find(id);
+        return found == seen->closedShifts.end() ? nullptr
+                                                 : &state.closedShifts[state.closedShifts.size() - 1 - found->second];
+    };
 
     std::unordered_set<QUuid, ZeltoUuidHash> orderIDs{state.order.id};
     std::unordered_set<int64_t> folios{state.order.number};
@@ -229,11 +248,6 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
 
     // One pass over the sales keeps every shift's cash sales, so each shift
     // is reconciled with a lookup instead of another walk of the history.
-    // After a change, the sales it did not add were checked against each
-    // other before: they only meet the new ones, the orders and the shifts,
-    // through what was seen of them when they are known, else read again.
-    const bool olderSeen = changes && seen && seen->revision != 0 && seen->revision == changes->baseRevision
-                           && seen->count + checkedSales == state.sales.size();
     const size_t walked = olderSeen ? checkedSales : state.sales.size();
     if (changes && seen && !olderSeen)
         *seen = SeenSales{};
@@ -269,8 +283,9 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
         if (fresh)
             sale.order.validate();
         const bool sameShift = lastShift && *lastShift == sale.shiftID;
-        const bool known = sale.order.number >= 1 && sale.order.number < state.nextOrderNumber
-                           && (sameShift || shiftIDs.contains(sale.shiftID));
+        const bool shiftKnown =
+            sameShift || (shiftsSeen ? shiftOf(sale.shiftID) != nullptr : shiftIDs.contains(sale.shiftID));
+        const bool known = sale.order.number >= 1 && sale.order.number < state.nextOrderNumber && shiftKnown;
         const bool distinct = fresh ? saleIDs.insert(sale.id).second && orderIDs.insert(sale.order.id).second
                                           && folios.insert(sale.order.number).second
                                     : !taken(sale);
@@ -299,26 +314,48 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
             inScope = inScope && !seen->ids.contains(id) && !seen->orderIDs.contains(id);
         for (const int64_t folio : folios)
             inScope = inScope && !seen->folios.contains(folio);
-        for (const auto& [shift, cash] : seen->cashByShift)
-            inScope = inScope && shiftIDs.contains(shift);
+        // Kept shifts still hold every shift the older sales name.
+        if (!shiftsSeen)
+            for (const auto& [shift, cash] : seen->cashByShift)
+                inScope = inScope && shiftIDs.contains(shift);
         if (!inScope)
             invalidHistory(u"El historial contiene una venta fuera del alcance de Zelto Ondravel.");
-        for (const auto& [shift, cash] : seen->cashByShift) {
-            int64_t& sum = cashTally[shift];
-            sum = cashSum(sum, cash);
-        }
+        if (!shiftsSeen)
+            for (const auto& [shift, cash] : seen->cashByShift) {
+                int64_t& sum = cashTally[shift];
+                sum = cashSum(sum, cash);
+            }
     }
 
+    if (shiftsSeen) {
+        // The open shift first, then those the new sales name, with the cash
+        // of their older sales.
+        if (state.activeShift)
+            shifts.push_back(&*state.activeShift);
+        for (const auto& [id, cash] : cashTally)
+            if (!state.activeShift || id != state.activeShift->id)
+                shifts.push_back(shiftOf(id));
+        for (const ZeltoShift* shift : shifts) {
+            const auto older = seen->cashByShift.find(shift->id);
+            if (older != seen->cashByShift.end()) {
+                int64_t& sum = cashTally[shift->id];
+                sum = cashSum(sum, older->second);
+            }
+        }
+    }
     for (const ZeltoShift* shift : shifts) {
         const auto tally = cashTally.find(shift->id);
         validateCash(*shift, tally == cashTally.end() ? 0 : tally->second);
     }
 
     // The older sales passed, read: they are what the next change from the
-    // same document meets. The new ones join once they are stored.
+    // same document meets, with its shifts when the change kept them. The
+    // new ones join once they are stored.
     if (changes && seen && !olderSeen) {
         seen->add(state.sales, checkedSales, state.sales.size());
         seen->revision = changes->baseRevision;
+        if (changes->shiftsKept)
+            seen->noteShifts(state.closedShifts, changes->baseRevision);
     }
 }
 
@@ -339,7 +376,17 @@ void validate(const ZeltoDemoState& state, const ZeltoDemoRecordChanges& changes
     check(state, &changes, &seen);
 }
 
-void SeenSales::add(const std::vector<ZeltoSale>& sales, size_t from, size_t to)
+void SeenSales::noteShifts(const std::vector<ZeltoShift>& closed, int64_t revision)
+{
+    shiftsRevision = 0;
+    closedShifts.clear();
+    closedShifts.reserve(closed.size());
+    for (size_t place = 0; place < closed.size(); ++place)
+        closedShifts.emplace(closed[closed.size() - 1 - place].id, place);
+    shiftsRevision = revision;
+}
+
+void SeenSales::add(const std::deque<ZeltoSale>& sales, size_t from, size_t to)
 {
     ids.reserve(ids.size() + (to - from));
     orderIDs.reserve(orderIDs.size() + (to - from));

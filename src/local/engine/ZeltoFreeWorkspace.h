@@ -40,14 +40,23 @@ struct SeenSales {
     int64_t highestFolio = 0;
     // Every shift a sale names, with the cash its sales took.
     std::unordered_map<QUuid, int64_t, ZeltoUuidHash> cashByShift;
+    // The closed shifts of the document of revision `shiftsRevision` (0:
+    // none), each by its id with its place from the oldest: a change that
+    // keeps the shifts meets only those its new sales name.
+    int64_t shiftsRevision = 0;
+    std::unordered_map<QUuid, size_t, ZeltoUuidHash> closedShifts;
 
     // Notes sales [from, to) of `sales`.
-    void add(const std::vector<ZeltoSale>& sales, size_t from, size_t to);
+    void add(const std::deque<ZeltoSale>& sales, size_t from, size_t to);
+    // Notes `closed` as the closed shifts of document `revision`.
+    void noteShifts(const std::vector<ZeltoShift>& closed, int64_t revision);
 };
 
 // validate(state, changes), meeting the sales the change did not add through
-// `seen` when it holds exactly those (the base revision's); otherwise they
-// are read and `seen` is made of them. The caller adds the new sales to
+// `seen` when it holds exactly those (the base revision's), and, when the
+// change kept the shifts that `seen` notes, only the shifts the new sales
+// name; otherwise they are read and `seen` is made of them. The caller adds
+// the new sales (and the shifts, when the change did not keep them) to
 // `seen` once the document is stored.
 void validate(const ZeltoDemoState& state, const ZeltoDemoRecordChanges& changes, SeenSales& seen);
 

@@ -67,7 +67,7 @@ bool ZeltoSalesFilter::keeps(const ZeltoSale& sale) const
     return passes(*this, prepareSalesFilter(*this), sale);
 }
 
-std::vector<ZeltoSale> ZeltoSalesFilter::apply(const std::vector<ZeltoSale>& sales) const
+std::vector<ZeltoSale> ZeltoSalesFilter::apply(const std::deque<ZeltoSale>& sales) const
 {
     const Prepared prepared = prepareSalesFilter(*this);
     std::vector<ZeltoSale> kept;

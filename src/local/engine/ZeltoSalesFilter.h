@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -20,7 +21,7 @@ struct ZeltoSalesFilter {
     std::optional<bool> canceled;
 
     // The sales that pass every test, in input order.
-    std::vector<ZeltoSale> apply(const std::vector<ZeltoSale>& sales) const;
+    std::vector<ZeltoSale> apply(const std::deque<ZeltoSale>& sales) const;
     // Whether one sale passes every test.
     bool keeps(const ZeltoSale& sale) const;
 

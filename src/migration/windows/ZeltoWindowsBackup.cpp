@@ -145,7 +145,6 @@ ZeltoDemoState convertDocument(Snapshot snapshot, const ZeltoWindowsPictures::As
         state.heldOrders.push_back(ZeltoWindowsOrders::order(held, assets, preferences));
 
     const QHash<QUuid, QString> operators = operatorNames(snapshot);
-    state.sales.reserve(snapshot.sales.size());
     for (; !snapshot.sales.empty(); snapshot.sales.pop_front()) {
         const Sale& sale = snapshot.sales.front();
         const auto name = operators.constFind(sale.id);

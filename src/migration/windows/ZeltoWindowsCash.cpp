@@ -20,7 +20,7 @@ constexpr int64_t kMaxStock = 1'000'000'000;
 
 }  // namespace
 
-ShiftCash cashBySales(const std::vector<ZeltoSale>& sales)
+ShiftCash cashBySales(const std::deque<ZeltoSale>& sales)
 {
     ShiftCash cash;
     for (const ZeltoSale& sale : sales)

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <deque>
 #include <vector>
 
 #include <QHash>
@@ -21,7 +22,7 @@ namespace ZeltoWindowsCash {
 // The cash each shift kept from its sales, in sale order: the sales are
 // grouped once, not scanned again per shift.
 using ShiftCash = QHash<QUuid, std::vector<int64_t>>;
-ShiftCash cashBySales(const std::vector<ZeltoSale>& sales);
+ShiftCash cashBySales(const std::deque<ZeltoSale>& sales);
 
 // The controls by shift; a key that is no UUID, names no shift of the file
 // or repeats one in another letter case is refused.

@@ -135,6 +135,76 @@ TEST_F(ZeltoDemoRegisterSaleTest, AStartSaysTheLastSaleWhenItWasRecordedInTheLas
     }
 }
 
+TEST_F(ZeltoDemoRegisterSaleTest, AnOlderChargeMadeAgainIsAnsweredWithItsSaleWhateverCameAfter)
+{
+    store->add(QStringLiteral("pan"), 1);
+    const ZeltoOrder order = state().order;
+    const ZeltoSale first = sell(cash(total()));
+    const auto sellBolsa = [this] {
+        store->add(QStringLiteral("bolsa"), 1);
+        sell(card(total()));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> then;
+    };
+    // Each step comes on top of the ones before.
+    const std::vector<Case> cases = {
+        {"three later sales",
+         [&] {
+             for (int i = 0; i < 3; ++i)
+                 sellBolsa();
+         }},
+        {"a cash movement, then a sale",
+         [&] {
+             store->moveCash(ZeltoCashMovement::Kind::income, 1'000, QStringLiteral("Cambio"));
+             sellBolsa();
+         }},
+        {"the business read again, then a sale",
+         [&] {
+             store->reload();
+             sellBolsa();
+         }},
+        {"a register opened anew on it",
+         [&] {
+             store = std::make_unique<ZeltoDemoRegister>(store->repository(), std::nullopt, std::nullopt,
+                                                         ZeltoDemoRegister::Authorize{}, clock);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.then();
+        const int64_t revision = state().revision;
+        const size_t sales = state().sales.size();
+        EXPECT_EQ(store->complete(order, cash(ZeltoTotals(order).totalCents())), first);
+        EXPECT_EQ(failureOf([&] { store->complete(order, card(ZeltoTotals(order).totalCents())); }),
+                  QStringLiteral("Esta orden ya se registró con otro cobro."));
+        EXPECT_EQ(state().revision, revision);
+        EXPECT_EQ(state().sales.size(), sales);
+        EXPECT_EQ(item("pan").stock, 4);
+    }
+}
+
+TEST_F(ZeltoDemoRegisterSaleTest, ASaleGoesFirstAndLeavesTheEarlierSalesWhereTheyAre)
+{
+    std::vector<const ZeltoSale*> earlier;
+    for (int i = 0; i < 3; ++i) {
+        store->add(QStringLiteral("bolsa"), 1 + i);
+        sell(cash(total()));
+    }
+    for (const ZeltoSale& sale : state().sales)
+        earlier.push_back(&sale);
+
+    store->add(QStringLiteral("cafe"), 1);
+    const ZeltoSale latest = sell(cash(total()));
+    ASSERT_EQ(state().sales.size(), 4u);
+    EXPECT_EQ(state().sales.front(), latest);
+    // Recorded sales are not moved to make room for the new one, however
+    // many there are.
+    for (size_t index = 0; index < earlier.size(); ++index)
+        EXPECT_EQ(&state().sales[index + 1], earlier[index]);
+}
+
 TEST_F(ZeltoDemoRegisterSaleTest, ChecksBeforeMoneyIsRecordedComeInTheirOrder)
 {
     struct Case {

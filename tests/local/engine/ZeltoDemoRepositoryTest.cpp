@@ -553,6 +553,16 @@ std::optional<std::vector<ZeltoDemoPieces::Piece>> storedList(const QString& fil
     return ZeltoDemoPieces::readList(std::string_view(stored.constData(), size_t(stored.size())));
 }
 
+// The stored pieces' bytes in the order the stored list names them.
+std::vector<QByteArray> storedPiecesInOrder(const QString& file)
+{
+    const std::map<int64_t, QByteArray> rows = storedPieces(file);
+    std::vector<QByteArray> pieces;
+    for (const ZeltoDemoPieces::Piece& piece : storedList(file).value_or(std::vector<ZeltoDemoPieces::Piece>{}))
+        pieces.push_back(rows.count(piece.row) ? rows.at(piece.row) : QByteArray());
+    return pieces;
+}
+
 // A business of `products` products more than the small one, each with its
 // own stock, and `sales` sales of one line.
 ZeltoDemoState grown(ZeltoDemoState state, int products, int sales, const ZeltoClock& clock)
@@ -620,6 +630,91 @@ TEST_F(ZeltoDemoRepositoryTest, AChangeWritesTheSamePiecesWhateverTheSizeOfTheBu
     EXPECT_EQ(lineBytes[1], lineBytes[0]);
     EXPECT_EQ(lineBytes[2], lineBytes[0]);
     EXPECT_LT(lineBytes[0], 4'000);
+}
+
+TEST_F(ZeltoDemoRepositoryTest, SalesAndShiftsStoredChangeByChangeArePiecedAsAWholeSaveWouldPieceThem)
+{
+    // A free local business of 300 sales of one to eight lines (pieces then
+    // end at a sale's key or at their size alike) in two closed shifts and
+    // the open one.
+    ZeltoDemoState state = business(true);
+    for (int i = 0; i < 8; ++i)
+        state.catalog.push_back(product(QStringLiteral("articulo-%1").arg(i).toLatin1().constData(), "Artículo",
+                                        1'000 + 100 * i, std::nullopt));
+    ZeltoShift shift = *state.activeShift;
+    for (int i = 0; i < 300; ++i) {
+        if (i == 100 || i == 200) {
+            shift.closure = ZeltoShift::Closure{ZeltoDate::now(clock), shift.expectedCash(state.sales),
+                                                shift.expectedCash(state.sales), {}, std::nullopt};
+            state.closedShifts.insert(state.closedShifts.begin(), shift);
+            shift = ZeltoShift{QUuid::createUuid(), ZeltoDate::now(clock), 50'000, {}, std::nullopt};
+        }
+        ZeltoSale sale;
+        sale.id = QUuid::createUuid();
+        sale.order = ZeltoOrder::started(state.nextOrderNumber++, clock);
+        for (int line = 0; line <= i % 8; ++line)
+            sale.order.lines.push_back(ZeltoOrderLine{state.catalog[4 + size_t(line)], 1 + i % 3, std::nullopt});
+        sale.totals = ZeltoTotals(sale.order);
+        sale.payment = cash(sale.totals.totalCents());
+        sale.shiftID = shift.id;
+        sale.createdAt = ZeltoDate::now(clock);
+        state.sales.push_front(sale);
+    }
+    state.activeShift = shift;
+    state.startOrder(clock);
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(state);
+    const QString file = store->repository().url();
+
+    int step = 0;
+    const auto expectPiecedAsAWhole = [&] {
+        const QString whole = path(QStringLiteral("whole-%1.sqlite3").arg(++step));
+        ZeltoDemoRepository(whole, true).save(store->state(), 0);
+        EXPECT_EQ(storedPiecesInOrder(file), storedPiecesInOrder(whole));
+        EXPECT_EQ(storedPayload(file), store->state().encode());
+        EXPECT_EQ(ZeltoDemoRepository(file, true).load(), store->state());
+    };
+    const auto sell = [&](int lines) {
+        for (int line = 0; line < lines; ++line)
+            store->add(QStringLiteral("articulo-%1").arg(line), 1 + step % 4);
+        const ZeltoOrder order = store->state().order;
+        store->complete(order, cash(ZeltoTotals(order).totalCents()));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    // Each step comes on top of the ones before.
+    const std::vector<Case> cases = {
+        {"sales", [&] { sell(1 + step % 8); }},
+        {"a cash movement, then sales",
+         [&] {
+             if (step % 8 == 0)
+                 store->moveCash(ZeltoCashMovement::Kind::income, 1'000, QStringLiteral("Cambio"));
+             sell(1 + step % 5);
+         }},
+        {"the shift closed and another opened, then sales",
+         [&] {
+             if (store->state().activeShift && step % 10 == 0) {
+                 const ZeltoShift& open = *store->state().activeShift;
+                 store->closeShift(open.expectedCash(store->state().sales), {}, std::nullopt, open.id);
+                 store->openShift(50'000);
+             }
+             sell(1 + step % 3);
+         }},
+        {"an older sale cancelled, then sales",
+         [&] {
+             if (step % 6 == 0)
+                 store->cancelSale(store->state().sales[size_t(step) % 50 + 10].id, QStringLiteral("Error de captura"));
+             sell(1 + step % 7);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 12; ++i) {
+            c.change();
+            expectPiecedAsAWhole();
+        }
+    }
 }
 
 TEST_F(ZeltoDemoRepositoryTest, ARegisterOpenedOnTheBusinessARestoreStoredIsTheLoadedOneAndItsFirstChangeWritesLittle)

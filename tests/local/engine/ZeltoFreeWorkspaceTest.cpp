@@ -32,6 +32,21 @@ protected:
         state.closedShifts[0].closure = ZeltoShift::Closure{ZeltoDate::now(clock), 54'900, 54'900, {}, std::nullopt};
         return state;
     }
+
+    // A sale of $49.00 made on the current order, in `shift`.
+    void sellIn(ZeltoDemoState& s, const QUuid& shift)
+    {
+        ZeltoSale sale;
+        sale.id = QUuid::createUuid();
+        sale.order = s.order;
+        sale.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}};
+        sale.totals = ZeltoTotals(sale.order);
+        sale.payment = cash(sale.totals.totalCents());
+        sale.shiftID = shift;
+        sale.createdAt = ZeltoDate::now(clock);
+        s.sales.push_front(sale);
+        s.order = ZeltoOrder::started(s.nextOrderNumber++, clock);
+    }
 };
 
 TEST_F(ZeltoFreeWorkspaceTest, EmptyBusinessPasses)
@@ -172,18 +187,7 @@ TEST_F(ZeltoFreeWorkspaceTest, AChangeThatAddsNoSaleStillMeetsTheOlderSales)
 TEST_F(ZeltoFreeWorkspaceTest, AChangeMeetsTheOlderSalesThroughWhatWasSeenOfThemAsIfItReadThem)
 {
     // A sale made on the current order, in the open shift.
-    const auto sell = [this](ZeltoDemoState& s) {
-        ZeltoSale sale;
-        sale.id = QUuid::createUuid();
-        sale.order = s.order;
-        sale.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}};
-        sale.totals = ZeltoTotals(sale.order);
-        sale.payment = cash(sale.totals.totalCents());
-        sale.shiftID = s.activeShift->id;
-        sale.createdAt = ZeltoDate::now(clock);
-        s.sales.insert(s.sales.begin(), sale);
-        s.order = ZeltoOrder::started(s.nextOrderNumber++, clock);
-    };
+    const auto sell = [this](ZeltoDemoState& s) { sellIn(s, s.activeShift->id); };
     struct Case {
         const char* name;
         std::function<void(ZeltoDemoState&)> change;
@@ -251,6 +255,58 @@ TEST_F(ZeltoFreeWorkspaceTest, AChangeMeetsTheOlderSalesThroughWhatWasSeenOfThem
         EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state, changes); }), c.message);
         EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state, changes, seen); }), c.message);
         // Nothing a refused change brought is taken for seen.
+        EXPECT_EQ(seen.count, 3u);
+    }
+}
+
+TEST_F(ZeltoFreeWorkspaceTest, AChangeThatKeptTheShiftsMeetsTheShiftsItsSalesNameAsIfItReadThemAll)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ZeltoDemoState&)> change;
+        size_t newSales;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"a sale in the open shift", [this](ZeltoDemoState& s) { sellIn(s, s.activeShift->id); }, 1, kNoFailure},
+        {"two sales in the open shift",
+         [&](ZeltoDemoState& s) {
+             sellIn(s, s.activeShift->id);
+             sellIn(s, s.activeShift->id);
+         },
+         2, kNoFailure},
+        {"a line", [](ZeltoDemoState& s) { s.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}}; }, 0,
+         kNoFailure},
+        // Its cash is then missing from the closure, which holds the older
+        // sale's only.
+        {"a sale in the closed shift", [&](ZeltoDemoState& s) { sellIn(s, s.closedShifts[0].id); }, 1, kClosure},
+        {"a sale in a shift that is not there", [&](ZeltoDemoState& s) { sellIn(s, QUuid::createUuid()); }, 1,
+         kSalesOutOfScope},
+        {"a sale on an older sale's folio",
+         [&](ZeltoDemoState& s) {
+             sellIn(s, s.activeShift->id);
+             s.sales[0].order.number = s.sales[2].order.number;
+         },
+         1, kSalesOutOfScope},
+    };
+    const ZeltoDemoState stored = history();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the rules saw of the stored document, its shifts included.
+        ZeltoFreeWorkspace::SeenSales seen;
+        ASSERT_EQ(failureOf([&] {
+                      ZeltoFreeWorkspace::validate(stored, ZeltoDemoRecordChanges{1, {}, 0, true}, seen);
+                  }),
+                  kNoFailure);
+        ASSERT_EQ(seen.shiftsRevision, 1);
+
+        ZeltoDemoState state = stored;
+        c.change(state);
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state); }), c.message);
+        EXPECT_EQ(failureOf([&] {
+                      ZeltoFreeWorkspace::validate(state, ZeltoDemoRecordChanges{1, {}, c.newSales, true}, seen);
+                  }),
+                  c.message);
         EXPECT_EQ(seen.count, 3u);
     }
 }

@@ -61,7 +61,7 @@ protected:
         {"order7", 7, QStringLiteral("Ana"), QStringLiteral("Pedido anticipado"), std::nullopt, cash,
          utcFilter(2026, 3, 20, 12, 0), utcFilter(2026, 3, 14, 17, 0)},
     };
-    std::vector<ZeltoSale> sales;
+    std::deque<ZeltoSale> sales;
 
     void SetUp() override
     {
