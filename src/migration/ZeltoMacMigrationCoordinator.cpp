@@ -13,6 +13,7 @@
 #include "domain/ZeltoError.h"
 #include "local/engine/ZeltoFreeBackupError.h"
 #include "migration/archive/ZeltoMacMigrationArchive.h"
+#include "migration/archive/ZeltoMacMigrationArchiveWorker.h"
 #include "migration/wire/ZeltoMacMigrationDevice.h"
 #include "migration/wire/ZeltoMacMigrationEnvelope.h"
 #include "migration/wire/ZeltoMacMigrationHTTP.h"
@@ -218,15 +219,16 @@ QCoro::Task<> ZeltoMacMigrationCoordinator::run(std::function<QCoro::Task<>()> b
     if (self) {
         State idle = m_state;
         idle.busy = false;
+        idle.photos.reset();
         setState(std::move(idle));
     }
     if (failure)
         std::rethrow_exception(failure);
 }
 
-QCoro::Task<> ZeltoMacMigrationCoordinator::prepare()
+QCoro::Task<> ZeltoMacMigrationCoordinator::prepare(ZeltoCancelToken cancel)
 {
-    return run([this] { return prepareBody(); });
+    return run([this, cancel] { return prepareBody(cancel); });
 }
 
 QCoro::Task<> ZeltoMacMigrationCoordinator::upload(ZeltoCancelToken cancel)
@@ -249,8 +251,9 @@ QCoro::Task<> ZeltoMacMigrationCoordinator::cancel()
     return run([this] { return cancelBody(); });
 }
 
-QCoro::Task<> ZeltoMacMigrationCoordinator::prepareBody()
+QCoro::Task<> ZeltoMacMigrationCoordinator::prepareBody(ZeltoCancelToken cancel)
 {
+    cancel.throwIfCancelled();
     if (m_state.job && m_state.job->phase != Phase::cancelled)
         throw invalid(kConnectFirst);
     if (!m_account)
@@ -275,18 +278,36 @@ QCoro::Task<> ZeltoMacMigrationCoordinator::prepareBody()
         throw invalid(kConnectFirst);
     const QString registerName = found->name;
 
-    const std::optional<ZeltoDemoState> document = m_repository.load();
+    std::optional<ZeltoDemoState> document = m_repository.load();
     if (!document)
         throw ZeltoFreeBackup::Error(ZeltoFreeBackup::Error::Case::emptyWorkspace);
+    const int64_t sourceRevision = document->revision;
 
     const ZeltoConnectedDestination& place = cashOperator->owner.destination;
     const ZeltoMacMigrationTarget target{place.tenantDocumentId, place.branchId, place.registerId};
     QPointer<ZeltoMacMigrationCoordinator> self(this);
-    co_await ZeltoConnectedMigrationRequests::verifyMigrationEligibility(account, target, cashOperator->owner);
+    try {
+        co_await ZeltoConnectedMigrationRequests::verifyMigrationEligibility(account, target, cashOperator->owner,
+                                                                             cancel);
+    } catch (...) {
+        // Given up, whatever the request came to.
+        cancel.throwIfCancelled();
+        throw;
+    }
     if (!self)
         co_return;
 
-    ZeltoMacMigrationArchive archive = ZeltoMacMigrationArchive::build(*document, m_device.ownerName(), m_clock);
+    auto building = ZeltoMacMigrationArchiveWorker::build(
+        std::move(*document), m_device.ownerName(), m_clock.now(), cancel, [self](int64_t done, int64_t total) {
+            if (!self)
+                return;
+            State next = self->m_state;
+            next.photos = Photos{done, total};
+            self->setState(std::move(next));
+        });
+    ZeltoMacMigrationArchive archive = co_await building;
+    if (!self)
+        co_return;
 
     // The copy is complete and synced before the freeze: a crash between
     // the two leaves only an extra file, never a frozen business without
@@ -308,7 +329,7 @@ QCoro::Task<> ZeltoMacMigrationCoordinator::prepareBody()
     job.target = target;
     job.labels = {context->tenant.name, context->branch.name, registerName};
     job.installationID = m_device.identifier();
-    job.sourceRevision = document->revision;
+    job.sourceRevision = sourceRevision;
     job.snapshotHash = ZeltoMacMigrationArchive::digest(archive.bytes);
     job.archive = std::move(archive.bytes);
     job.counts = archive.counts;
@@ -320,6 +341,7 @@ QCoro::Task<> ZeltoMacMigrationCoordinator::prepareBody()
     m_verifiedArchive = job.archive;
     State next = m_state;
     next.job = std::move(job);
+    next.photos.reset();
     setState(std::move(next));
 }
 

@@ -31,9 +31,18 @@ class ZeltoMacMigrationDevice;
 class ZeltoMacMigrationCoordinator final : public QObject {
     Q_OBJECT
 public:
+    // The photos a preparation has made ready for its archive, of how many
+    // the business holds.
+    struct Photos {
+        int64_t done = 0;
+        int64_t total = 0;
+        bool operator==(const Photos&) const = default;
+    };
     struct State {
         std::optional<ZeltoMacMigrationJob> job;
         bool busy = false;
+        // While a preparation brings its photos down.
+        std::optional<Photos> photos;
         bool operator==(const State&) const = default;
     };
 
@@ -71,7 +80,10 @@ public:
     // Each admits one run at a time ("Ya hay una operación en curso."),
     // reloads first and throws the Spanish failure of whatever stopped it;
     // the stored job is then as last saved.
-    QCoro::Task<> prepare();
+    // The archive is built on a worker, the photos counted in the state as
+    // they are made ready. `cancel` stops the preparation while it asks the
+    // service or builds, and nothing is written.
+    QCoro::Task<> prepare(ZeltoCancelToken cancel = {});
     // `cancel` stops the run before the next chunk is signed.
     QCoro::Task<> upload(ZeltoCancelToken cancel = {});
     QCoro::Task<> confirmImport();
@@ -91,7 +103,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> run(std::function<QCoro::Task<>()> body);
-    QCoro::Task<> prepareBody();
+    QCoro::Task<> prepareBody(ZeltoCancelToken cancel);
     QCoro::Task<> uploadBody(ZeltoCancelToken cancel);
     QCoro::Task<> confirmImportBody();
     QCoro::Task<> statusBody();

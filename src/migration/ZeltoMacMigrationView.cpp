@@ -123,12 +123,18 @@ ZeltoMacMigrationView::ZeltoMacMigrationView(ZeltoConnectedAccount& account, std
     auto* progressRow = new QHBoxLayout;
     m_progress = new QProgressBar;
     m_progress->setObjectName(QStringLiteral("zelto-migration-progress"));
-    ZeltoAccessibility::label(m_progress, QStringLiteral("Consultando o transfiriendo"));
     m_progress->setRange(0, 0);
     m_progress->setMaximumWidth(120);
-    m_progressText = secondaryLine(QStringLiteral("Consultando o transfiriendo…"));
+    m_progressText = secondaryLine(QString());
     m_progressText->setObjectName(QStringLiteral("zelto-migration-progress-text"));
-    for (QWidget* part : {static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_progressText)}) {
+    m_stopPreparing = button(QStringLiteral("zelto-migration-stop"), QStringLiteral("Cancelar"));
+    connect(m_stopPreparing, &QPushButton::clicked, this, [this] {
+        if (m_preparation)
+            m_preparation->cancel();
+        showProgress();
+    });
+    for (QWidget* part : {static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_progressText),
+                          static_cast<QWidget*>(m_stopPreparing)}) {
         // The row keeps its place while idle: nothing clickable moves when
         // a run starts or ends.
         QSizePolicy policy = part->sizePolicy();
@@ -138,6 +144,7 @@ ZeltoMacMigrationView::ZeltoMacMigrationView(ZeltoConnectedAccount& account, std
     }
     progressRow->addWidget(m_progress);
     progressRow->addWidget(m_progressText, 1);
+    progressRow->addWidget(m_stopPreparing);
     column->addLayout(progressRow);
 
     m_failure = failureLabel();
@@ -216,7 +223,7 @@ void ZeltoMacMigrationView::startUp()
         parts.coordinator->reload();
         m_engine = std::move(parts);
         connect(m_engine.coordinator.get(), &ZeltoMacMigrationCoordinator::changed, this,
-                &ZeltoMacMigrationView::rebuild);
+                &ZeltoMacMigrationView::coordinatorChanged);
     } catch (const std::exception& error) {
         m_error = failureText(error);
     }
@@ -231,20 +238,27 @@ void ZeltoMacMigrationView::start(Operation operation, bool reachesService)
     runOperation(std::move(operation), reachesService);
 }
 
+void ZeltoMacMigrationView::prepare()
+{
+    if (!m_engine.coordinator || isBusy())
+        return;
+    const ZeltoCancelToken cancel;
+    m_preparation = cancel;
+    start([cancel](ZeltoMacMigrationCoordinator& c) { return c.prepare(cancel); });
+}
+
 QCoro::Task<bool> ZeltoMacMigrationView::openSession()
 {
     QPointer<ZeltoMacMigrationView> self(this);
     if (!m_account || m_account->scope())
         co_return bool(m_account);
     m_openingSession = true;
-    m_progressText->setText(QStringLiteral("Abriendo la cuenta conectada…"));
     rebuild();
     QPointer<ZeltoConnectedAccount> account = m_account;
     co_await account->restore();
     if (!self)
         co_return false;
     m_openingSession = false;
-    m_progressText->setText(QStringLiteral("Consultando o transfiriendo…"));
     m_accountNeeded = !m_account || !m_account->scope();
     if (m_accountNeeded)
         m_error = QStringLiteral("Para continuar la migración, abre primero la Cuenta conectada en la empresa, "
@@ -274,6 +288,7 @@ QCoro::Task<> ZeltoMacMigrationView::runOperation(Operation operation, bool reac
     if (!self)
         co_return;
     m_error = failure;
+    m_preparation.reset();
     rebuild();
 }
 
@@ -341,9 +356,21 @@ void ZeltoMacMigrationView::fitToForm()
         ZeltoWindowFrame::keepInside(*this, free);
 }
 
+void ZeltoMacMigrationView::coordinatorChanged()
+{
+    // A photo made ready changes the progress row alone: the form made for
+    // the run stays as it is.
+    if (m_formBusy && isBusy() && m_engine.coordinator->state().photos) {
+        showProgress();
+        return;
+    }
+    rebuild();
+}
+
 void ZeltoMacMigrationView::rebuild()
 {
     const bool busy = isBusy();
+    m_formBusy = busy;
     QWidget* form = new QWidget;
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -376,9 +403,40 @@ void ZeltoMacMigrationView::rebuild()
     }, Qt::QueuedConnection);
 
     m_close->setEnabled(!busy);
+    showProgress();
+    showFailure(m_failure, m_error.value_or(QString()));
+}
+
+void ZeltoMacMigrationView::showProgress()
+{
+    const bool busy = isBusy();
+    const bool preparing = busy && m_preparation;
+    const bool stopping = preparing && m_preparation->isCancelled();
+    const std::optional<ZeltoMacMigrationCoordinator::Photos>* shown =
+        busy && m_engine.coordinator ? &m_engine.coordinator->state().photos : nullptr;
+    const ZeltoMacMigrationCoordinator::Photos* photos = shown && *shown ? &**shown : nullptr;
+    QString text;
+    if (stopping) {
+        text = QStringLiteral("Cancelando la preparación…");
+    } else if (photos) {
+        text = QStringLiteral("Preparando fotos de productos: %1 de %2…").arg(grouped(photos->done), grouped(photos->total));
+    } else if (m_openingSession) {
+        text = QStringLiteral("Abriendo la cuenta conectada…");
+    } else {
+        text = QStringLiteral("Consultando o transfiriendo…");
+    }
+    if (photos && !stopping) {
+        m_progress->setRange(0, int(photos->total));
+        m_progress->setValue(int(photos->done));
+    } else {
+        m_progress->setRange(0, 0);
+    }
+    m_progressText->setText(text);
+    ZeltoAccessibility::label(m_progress, text.chopped(1));
     m_progress->setVisible(busy);
     m_progressText->setVisible(busy);
-    showFailure(m_failure, m_error.value_or(QString()));
+    m_stopPreparing->setVisible(preparing);
+    m_stopPreparing->setEnabled(preparing && !stopping);
 }
 
 QWidget* ZeltoMacMigrationView::chooser()
@@ -416,8 +474,7 @@ QWidget* ZeltoMacMigrationView::chooser()
         QPushButton* prepare =
             button(QStringLiteral("zelto-migration-prepare"), QStringLiteral("Preparar respaldo para este destino"));
         prepare->setEnabled(m_engine.coordinator && !accountBusy);
-        connect(prepare, &QPushButton::clicked, this,
-                [this] { start([](ZeltoMacMigrationCoordinator& c) { return c.prepare(); }); });
+        connect(prepare, &QPushButton::clicked, this, &ZeltoMacMigrationView::prepare);
         rows->addWidget(prepare, 0, Qt::AlignLeft);
     } else {
         rows->addWidget(note(QStringLiteral("zelto-migration-destination-note"),

@@ -72,6 +72,7 @@ private:
     // `reachesService`: the operation talks to the service as the job's
     // destination, so it needs the connected account's session open on it.
     void start(Operation operation, bool reachesService = true);
+    void prepare();
     QCoro::Task<> runOperation(Operation operation, bool reachesService);
     // Opens the saved session of the connected account when none is open
     // (a program started in another mode has none); false, with the way to
@@ -80,7 +81,11 @@ private:
     void handOver();
     void confirmUpload();
     void confirmImport();
+    void coordinatorChanged();
     void rebuild();
+    // The row under the form: what runs, the photos a preparation has made
+    // ready, and the way to stop it.
+    void showProgress();
     // As tall as the form asks, within the screen.
     void fitToForm();
     QWidget* chooser();
@@ -98,11 +103,16 @@ private:
     bool m_openingSession = false;
     // It could not be: the sheet offers the way to the connected account.
     bool m_accountNeeded = false;
+    // What stops the preparation under way.
+    std::optional<ZeltoCancelToken> m_preparation;
+    // Whether the form shown was made for a run.
+    bool m_formBusy = false;
 
     QPushButton* m_close = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_form = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressText = nullptr;
+    QPushButton* m_stopPreparing = nullptr;
     QLabel* m_failure = nullptr;
 };

@@ -1,9 +1,15 @@
 #include "printing/ZeltoThermalTicket.h"
 
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <mutex>
+
 #include <QPainter>
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoSale.h"
+#include "platform/ZeltoCrypto.h"
 #include "printing/ZeltoReceiptImage.h"
 #include "printing/ZeltoThermalCashClose.h"
 #include "printing/ZeltoThermalTicketBuilder.h"
@@ -66,6 +72,46 @@ QByteArray rasterCommand(const QByteArray& raster, int bytesPerRow, int rows)
     for (const uint8_t byte : {0x1B, 0x61, 0x00})
         command.append(char(byte));
     return command;
+}
+
+// A logo's raster is made from its text and the dots the paper prints, and
+// nothing else.
+struct LogoKey {
+    QByteArray digest;
+    int64_t dots = 0;
+    bool operator==(const LogoKey&) const = default;
+};
+
+// The rasters of the logos printed last: a large logo's text decoded and
+// its rows brought down to the paper's dots take tens of milliseconds of
+// the window's thread, and a business prints the same logo on every
+// ticket. A few, for a business's two logos on a printer or two; the one
+// used longest ago leaves first. Any thread.
+std::optional<QByteArray> keptRaster(const LogoKey& key, const std::function<std::optional<QByteArray>()>& make)
+{
+    constexpr size_t kKept = 4;
+    static std::mutex mutex;
+    // The last used first.
+    static std::deque<std::pair<LogoKey, std::optional<QByteArray>>> kept;
+    const auto find = [&] {
+        return std::find_if(kept.begin(), kept.end(), [&](const auto& entry) { return entry.first == key; });
+    };
+    {
+        const std::lock_guard lock(mutex);
+        if (const auto found = find(); found != kept.end()) {
+            std::rotate(kept.begin(), found, found + 1);
+            return kept.front().second;
+        }
+    }
+    // Made unlocked: two threads that make one raster at once make the same.
+    std::optional<QByteArray> made = make();
+    const std::lock_guard lock(mutex);
+    if (find() == kept.end()) {
+        kept.emplace_front(key, made);
+        if (kept.size() > kKept)
+            kept.pop_back();
+    }
+    return made;
 }
 
 std::optional<QByteArray> rasterOf(const ZeltoReceiptImage& image, const ZeltoThermalProfile& profile)
@@ -186,10 +232,20 @@ QString dateTime(const QDateTime& date, const QTimeZone& timeZone)
 
 std::optional<QByteArray> rasterLogo(const QString& source, const ZeltoThermalProfile& profile)
 {
-    const std::optional<ZeltoReceiptImage> image = ZeltoReceiptImage::from(source);
-    if (!image)
-        return std::nullopt;
-    return rasterOf(*image, profile);
+    const auto make = [&]() -> std::optional<QByteArray> {
+        const std::optional<ZeltoReceiptImage> image = ZeltoReceiptImage::from(source);
+        if (!image)
+            return std::nullopt;
+        return rasterOf(*image, profile);
+    };
+    QByteArray digest;
+    try {
+        digest = ZeltoCrypto::sha256(source.toUtf8());
+    } catch (const std::exception&) {
+        // Without libcrypto the raster is made for each ticket, as it prints.
+        return make();
+    }
+    return keptRaster({std::move(digest), profile.printableDots()}, make);
 }
 
 QByteArray receipt(const ZeltoSale& sale, const ZeltoThermalProfile& profile, const QTimeZone& timeZone)

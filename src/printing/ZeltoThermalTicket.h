@@ -149,7 +149,8 @@ QString currency(int64_t cents);
 // "05/03/25, 4:07 p.m." in `timeZone`.
 QString dateTime(const QDateTime& date, const QTimeZone& timeZone);
 // A logo picture as a centred GS v 0 raster within 384 × 192 dots and the
-// printable width; nothing when the picture cannot be read.
+// printable width; nothing when the picture cannot be read. Kept for the
+// next tickets by the digest of `source` and the printable dots.
 std::optional<QByteArray> rasterLogo(const QString& source, const ZeltoThermalProfile& profile);
 
 }  // namespace ZeltoThermalTicket

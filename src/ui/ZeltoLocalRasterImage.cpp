@@ -1,5 +1,7 @@
 #include "ui/ZeltoLocalRasterImage.h"
 
+#include <mutex>
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QScopeGuard>
@@ -30,7 +32,10 @@ QImage decoded(const File& file, const QSize& bound, const Limits& limits)
     // Only the reader of the checked format ever sees the bytes.
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
-    // The limit is Qt's, for the whole process: it holds for this read only.
+    // The limit is Qt's, for the whole process: it holds for this read only,
+    // and one read at a time sets it, whatever its thread.
+    static std::mutex limited;
+    const std::lock_guard lock(limited);
     const int previousLimit = QImageReader::allocationLimit();
     const auto restore = qScopeGuard([previousLimit] { QImageReader::setAllocationLimit(previousLimit); });
     QImageReader::setAllocationLimit(decodeLimitMiB(limits.maxPixels));

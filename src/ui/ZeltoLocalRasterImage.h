@@ -21,7 +21,8 @@ QImage image(const QString& text, const QSize& bound);
 // be on any thread: receipt logos, whose 8 192 × 2 048 RGBA is 64 MiB
 // decoded, come this way. Other formats are decoded by the reader of
 // `file.format` alone, within the allocation the largest picture `limits`
-// admits needs, on the main thread (the allocation limit is the process's).
+// admits needs, on any thread too: the allocation limit is the process's,
+// so such decodes take turns.
 QImage image(const File& file, const QSize& bound, const Limits& limits);
 
 }  // namespace ZeltoLocalRaster

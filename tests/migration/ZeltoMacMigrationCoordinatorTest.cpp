@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoLocalRaster.h"
@@ -12,6 +13,7 @@
 #include "migration/archive/ZeltoMacMigrationArchive.h"
 #include "platform/ZeltoFiles.h"
 #include "support/FakeServiceShop.h"
+#include "support/TestPictures.h"
 #include "support/WaitFor.h"
 
 using namespace ConnectedTest;
@@ -53,6 +55,15 @@ uint32_t modeOf(const QString& path)
     struct stat info {};
     ::stat(path.toLocal8Bit().constData(), &info);
     return info.st_mode & 07777;
+}
+
+// business() with a camera's photo on each of its first `count` articles.
+ZeltoDemoState withCameraPhotos(int count)
+{
+    ZeltoDemoState state = business();
+    for (int i = 0; i < count; ++i)
+        state.catalog[size_t(i)].image = TestPictures::dataURL("jpeg", TestPictures::cameraPhoto(uint32_t(i + 1)));
+    return state;
 }
 
 class ZeltoMacMigrationCoordinatorTest : public CoordinatorTest {
@@ -182,6 +193,85 @@ TEST_F(ZeltoMacMigrationCoordinatorTest, AShopOfTwentyHeavyPhotosMovesWithEveryR
     EXPECT_EQ(kinds["closure"], int64_t(shop.closedShifts.size()));
     EXPECT_EQ(service.dump().find("doubles")->find("migratedRecords")->exactInteger(), 0);
     EXPECT_EQ(service.unanswered, QStringList());
+}
+
+// The archive is built while the window's thread goes on: the state
+// counts the photos as they are made ready, in order and while the run is
+// busy, and the copy and the archive written are those built here of the
+// same business at the same time.
+TEST_F(ZeltoMacMigrationCoordinatorTest, ThePhotosAreCountedAsTheyAreMadeReadyAndTheArchiveIsTheSame)
+{
+    freshDatabase(withCameraPhotos(3));
+    auto c = coordinator();
+    using Photos = ZeltoMacMigrationCoordinator::Photos;
+    std::vector<Photos> seen;
+    QObject::connect(c.get(), &ZeltoMacMigrationCoordinator::changed, c.get(), [&] {
+        if (c->state().photos) {
+            EXPECT_TRUE(c->state().busy);
+            seen.push_back(*c->state().photos);
+        }
+    });
+    await(c->prepare());
+    EXPECT_EQ(seen, (std::vector<Photos>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(c->state().photos, std::nullopt);
+
+    const ZeltoMacMigrationJob prepared = *c->state().job;
+    const ZeltoMacMigrationArchive here = ZeltoMacMigrationArchive::build(*repository->load(), device.ownerName(), clock);
+    EXPECT_EQ(prepared.archive, here.bytes);
+    EXPECT_EQ(prepared.counts, here.counts);
+    EXPECT_EQ(*ZeltoFiles::read(ZeltoMacMigrationCoordinator::archivePath(prepared.backupPath), 1 << 30), here.bytes);
+    EXPECT_EQ(*ZeltoFiles::read(prepared.backupPath, 1 << 30), here.nativeBackup);
+}
+
+// A preparation cancelled before it starts, while it asks the service or
+// while its photos are made ready stops there: no copy, no archive, no job,
+// the business neither frozen nor changed; the next preparation makes the
+// archive a first one makes.
+TEST_F(ZeltoMacMigrationCoordinatorTest, ACancelledPreparationLeavesNothingBehind)
+{
+    freshDatabase(withCameraPhotos(3));
+    const QString eligibility = QStringLiteral("/api/mobile/zelto/migration-eligibility");
+    const FakeService::Handler answer = service.route("POST", eligibility);
+    const QString backups = QFileInfo(repository->url()).absolutePath() + QStringLiteral("/Respaldos de migración");
+    enum class When { beforeItStarts, whileAsking, whileThePhotosAreMadeReady };
+    struct Case {
+        const char* name;
+        When when;
+    };
+    const Case cases[] = {{"before it starts", When::beforeItStarts},
+                          {"while it asks the service", When::whileAsking},
+                          {"while the photos are made ready", When::whileThePhotosAreMadeReady}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        auto c = coordinator();
+        const ZeltoCancelToken cancel;
+        if (t.when == When::beforeItStarts)
+            cancel.cancel();
+        if (t.when == When::whileAsking)
+            service.on("POST", eligibility, [](const FakeService::Request&) { return FakeService::Reply::hold(); });
+        if (t.when == When::whileThePhotosAreMadeReady)
+            QObject::connect(c.get(), &ZeltoMacMigrationCoordinator::changed, c.get(), [&] {
+                if (c->state().photos)
+                    cancel.cancel();
+            });
+        Started<void> running(c->prepare(cancel));
+        if (t.when == When::whileAsking) {
+            ASSERT_TRUE(waitFor([&] { return service.heldCount() > 0; }));
+            cancel.cancel();
+        }
+        EXPECT_TRUE(ConnectedTest::failure<ZeltoCancelled>(running));
+        service.on("POST", eligibility, answer);
+
+        EXPECT_EQ(c->state(), ZeltoMacMigrationCoordinator::State{});
+        EXPECT_FALSE(QFileInfo::exists(backups));
+        EXPECT_EQ(repository->loadMigration<ZeltoMacMigrationJob>(), std::nullopt);
+        EXPECT_EQ(repository->frozenByMigration(), false);
+        EXPECT_EQ(documentBytes(), storedDocument);
+    }
+    auto c = coordinator();
+    await(c->prepare());
+    EXPECT_EQ(c->state().job->archive,
+              ZeltoMacMigrationArchive::build(*repository->load(), device.ownerName(), clock).bytes);
 }
 
 // One fault at a time, at each step: the failed operation leaves the job

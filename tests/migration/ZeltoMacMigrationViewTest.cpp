@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -403,6 +404,71 @@ TEST_F(ZeltoMacMigrationViewTest, APreparationThePhotosTakeOverTheLimitSaysSoAnd
         << refusal.toStdString();
     EXPECT_TRUE(refusal.endsWith(QStringLiteral(" MB, y vuelve a preparar la migración."))) << refusal.toStdString();
     EXPECT_EQ(shownActions(), QStringList{"zelto-migration-prepare"});
+    EXPECT_EQ(repository->loadMigration<ZeltoMacMigrationJob>(), std::nullopt);
+    EXPECT_EQ(repository->load(), photos);
+    EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");
+}
+
+// While its photos are made ready, a preparation shows how many are, and
+// its "Cancelar" stops it: the row says so while it stops, then the sheet
+// offers the preparation again, nothing prepared and nothing said in red.
+TEST_F(ZeltoMacMigrationViewTest, APreparationShowsItsPhotosAndItsCancelStopsIt)
+{
+    ZeltoDemoState photos = business();
+    for (int i = 0; i < 3; ++i)
+        photos.catalog[size_t(i)].image =
+            TestPictures::dataURL("jpeg", TestPictures::cameraPhoto(uint32_t(i + 1)));
+    photos.revision = 2;
+    repository->save(photos, 1);
+
+    open();
+    struct Row {
+        QString text;
+        QString spoken;
+        int value = -1;
+        int maximum = -1;
+        bool stopShown = false;
+        bool stopEnabled = false;
+        bool closeEnabled = true;
+        QString stopping;
+        bool stopEnabledWhileStopping = true;
+    };
+    std::optional<Row> seen;
+    QObject::connect(view->coordinator(), &ZeltoMacMigrationCoordinator::changed, view.get(), [&] {
+        if (seen || !view->coordinator()->state().photos)
+            return;
+        auto* progress = find<QProgressBar>("zelto-migration-progress");
+        auto* stop = find<QPushButton>("zelto-migration-stop");
+        Row row;
+        row.text = text("zelto-migration-progress-text");
+        row.spoken = progress->accessibleName();
+        row.value = progress->value();
+        row.maximum = progress->maximum();
+        row.stopShown = stop->isVisible();
+        row.stopEnabled = stop->isEnabled();
+        row.closeEnabled = find<QPushButton>("zelto-migration-close")->isEnabled();
+        stop->click();
+        row.stopping = text("zelto-migration-progress-text");
+        row.stopEnabledWhileStopping = stop->isEnabled();
+        seen = row;
+    });
+    find<QPushButton>("zelto-migration-prepare")->click();
+    ASSERT_TRUE(waitFor([&] { return find<QPushButton>("zelto-migration-close")->isEnabled(); }));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->text, QStringLiteral("Preparando fotos de productos: 0 de 3…"));
+    EXPECT_EQ(seen->spoken, QStringLiteral("Preparando fotos de productos: 0 de 3"));
+    EXPECT_EQ(seen->value, 0);
+    EXPECT_EQ(seen->maximum, 3);
+    EXPECT_TRUE(seen->stopShown);
+    EXPECT_TRUE(seen->stopEnabled);
+    EXPECT_FALSE(seen->closeEnabled);
+    EXPECT_EQ(seen->stopping, QStringLiteral("Cancelando la preparación…"));
+    EXPECT_FALSE(seen->stopEnabledWhileStopping);
+
+    EXPECT_EQ(text("zelto-migration-error"), QString());
+    EXPECT_EQ(shownActions(), QStringList{"zelto-migration-prepare"});
+    EXPECT_FALSE(find<QPushButton>("zelto-migration-stop")->isVisible());
+    EXPECT_FALSE(find("zelto-migration-progress-text")->isVisible());
     EXPECT_EQ(repository->loadMigration<ZeltoMacMigrationJob>(), std::nullopt);
     EXPECT_EQ(repository->load(), photos);
     EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");

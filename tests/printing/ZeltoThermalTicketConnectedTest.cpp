@@ -1,3 +1,5 @@
+#include <map>
+
 #include <QBuffer>
 #include <QImage>
 
@@ -436,6 +438,61 @@ TEST(ZeltoThermalTicketConnected, PrintsEveryLogoTheBrandingAdmitsScaledToThePap
                     y = logo->rows;
                     break;
                 }
+    }
+}
+
+// A logo's raster is kept for the next tickets, by the logo's bytes and the
+// dots it takes: every ticket prints what the first ticket of that logo on
+// that paper printed, whatever was printed between, and a logo left out of
+// the few kept is brought down again. Logos of one size, 8,192 × 64, whose
+// samples are all 0x5a: opaque, they print black; at the alpha 0x5a, white.
+TEST(ZeltoThermalTicketConnected, EachTicketPrintsItsOwnLogoAtItsPapersDots)
+{
+    const auto logo = [](uint8_t colorType) -> QString {
+        return QStringLiteral("data:image/png;base64,")
+               + QString::fromLatin1(TestPictures::shapedPng({8192, 64, colorType, 8, false}).toBase64());
+    };
+    const QString grey = logo(0);
+    const QString greyAndAlpha = logo(4);
+    ZeltoThermalProfile narrow = profile80();
+    narrow.printableWidthMM = 40;
+    struct Print {
+        const char* name;
+        QString logo;
+        ZeltoThermalProfile profile;
+        QSize dots;
+        bool black;
+    };
+    const QSize wide(384, 3);
+    const Print prints[] = {
+        {"grey", grey, profile80(), wide, true},
+        {"grey and alpha, of the same size", greyAndAlpha, profile80(), wide, false},
+        {"grey again", grey, profile80(), wide, true},
+        {"grey on a narrower paper", grey, narrow, QSize(320, 2), true},
+        {"RGB", logo(2), profile80(), wide, true},
+        {"palette", logo(3), profile80(), wide, true},
+        {"RGBA", logo(6), profile80(), wide, false},
+        {"grey and alpha, after four others", greyAndAlpha, profile80(), wide, false},
+        {"grey on the narrower paper again", grey, narrow, QSize(320, 2), true},
+    };
+    std::map<std::pair<QString, int64_t>, QByteArray> first;
+    for (const Print& print : prints) {
+        SCOPED_TRACE(print.name);
+        ZeltoThermalTicket::ConnectedBusiness withLogo = business();
+        withLogo.logos = {print.logo};
+        const QByteArray ticket =
+            ZeltoThermalTicket::connectedReceipt(order(), print.profile, withLogo, 0, 0, std::nullopt, std::nullopt);
+        const EscPosTicket decoded = decode(ticket);
+        const EscPosItem* raster = decoded.first(Kind::raster);
+        ASSERT_NE(raster, nullptr);
+        const int bytesPerRow = (print.dots.width() + 7) / 8;
+        EXPECT_EQ(raster->value, bytesPerRow);
+        EXPECT_EQ(raster->rows, print.dots.height());
+        EXPECT_EQ(raster->bytes, QByteArray(bytesPerRow * print.dots.height(), print.black ? '\xff' : '\0'));
+        const auto [earlier, fresh] = first.try_emplace({print.logo, print.profile.printableDots()}, ticket);
+        if (!fresh) {
+            EXPECT_EQ(ticket, earlier->second);
+        }
     }
 }
 

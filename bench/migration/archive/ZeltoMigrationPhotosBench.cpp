@@ -15,21 +15,36 @@
 // builds the archive of a shop whose 20 articles carry real photos of 1.5 to
 // 2 MiB (2,000 × 1,500 JPEGs of grain), 200 sales keeping them, each photo
 // brought down to the catalog's 1,024 pixels, against the backup in the same
-// loop. Goals: the archive under 25 MiB, and a sale adding at most a few
-// kilobytes whatever its photos.
+// loop. BM_PrepareCameraPhotosOffTheWindow builds that archive in the same
+// loop as the coordinator did (on the window's thread) and as it does now
+// (on a worker, the window's thread waiting in its event loop), with the
+// backup as baseline: `before_ms` is the first's time, all of it the
+// window's; the iteration's time is the second's, and `window_ms` the
+// window's thread's CPU time in it; built a third time under a 1 ms timer
+// on the window's thread, `stall_ms` is the longest that thread went
+// without a tick and `busy_ms` the most CPU it spent between two, over the
+// iterations. Goals:
+// the archive under 25 MiB, a sale adding at most a few kilobytes whatever
+// its photos, and the window's thread free while the photos are made ready.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
 
 #include "local/engine/ZeltoStoredPieces.h"
 #include "CashSale.h"
 #include "SecondsOf.h"
+#include "StallWatch.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "migration/archive/ZeltoMacMigrationArchive.h"
+#include "migration/archive/ZeltoMacMigrationArchiveWorker.h"
 #include "platform/ZeltoMemory.h"
 #include "support/LargeBusiness.h"
 #include "support/TestPictures.h"
@@ -158,6 +173,57 @@ void BM_PrepareCameraPhotos(benchmark::State& bench)
     prepareAgainstBackup(bench, *ZeltoDemoRepository(file, true).load());
 }
 
+void BM_PrepareCameraPhotosOffTheWindow(benchmark::State& bench)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("register.sqlite3"));
+    ZeltoDemoRepository(file, true).save(photoShop(ZeltoClock::system(), kInstallation), 0);
+    const ZeltoDemoState state = *ZeltoDemoRepository(file, true).load();
+    const QString owner = QStringLiteral("Lucía");
+    int64_t photos = 0;
+    // As the coordinator does it: the business it loaded handed over, the
+    // window's thread in its event loop until the archive is back.
+    const auto onAWorker = [&] {
+        ZeltoDemoState handed = state;
+        return secondsOf([&] {
+            auto building = ZeltoMacMigrationArchiveWorker::build(std::move(handed), owner,
+                                                                  QDateTime::currentDateTimeUtc(), {},
+                                                                  [&](int64_t done, int64_t) { photos = done; });
+            benchmark::DoNotOptimize(QCoro::waitFor(building).bytes);
+        });
+    };
+    StallWatch watch;
+    double before = 0;
+    double window = 0;
+    double stall = 0;
+    double busy = 0;
+    double backup = 0;
+    for (auto _ : bench) {
+        before += secondsOf([&] { benchmark::DoNotOptimize(ZeltoMacMigrationArchive::build(state, owner).bytes); });
+        const std::chrono::nanoseconds cpu = threadCpu();
+        const double seconds = onAWorker();
+        window += std::chrono::duration<double>(threadCpu() - cpu).count();
+        bench.SetIterationTime(seconds);
+        // Again under the timer, whose own ticks take the window's CPU.
+        watch.start();
+        onAWorker();
+        const auto [gap, busiest] = watch.stop();
+        stall = std::max(stall, gap);
+        busy = std::max(busy, busiest);
+        backup += secondsOf([&] { benchmark::DoNotOptimize(ZeltoFreeBackup::encode(state)); });
+    }
+    const double n = double(bench.iterations());
+    bench.counters["before_ms"] = before * 1'000 / n;
+    bench.counters["window_ms"] = window * 1'000 / n;
+    bench.counters["stall_ms"] = stall;
+    bench.counters["busy_ms"] = busy;
+    bench.counters["backup_ms"] = backup * 1'000 / n;
+    bench.counters["before_x_backup"] = before / backup;
+    bench.counters["window_x_backup"] = window / backup;
+    bench.counters["stall_x_backup"] = stall / (backup * 1'000 / n);
+    bench.counters["photos"] = double(photos);
+}
+
 void BM_SaleWithPhotos(benchmark::State& bench)
 {
     QTemporaryDir folder;
@@ -200,6 +266,7 @@ void BM_SaleWithPhotos(benchmark::State& bench)
 
 BENCHMARK(BM_PrepareMigration)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrepareCameraPhotos)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareCameraPhotosOffTheWindow)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaleWithPhotos)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -207,6 +274,8 @@ BENCHMARK(BM_SaleWithPhotos)->Iterations(40)->UseManualTime()->Unit(benchmark::k
 int main(int argc, char** argv)
 {
     ZeltoMemory::keepFreedMemoryForReuse();
+    // The worker's build hands its archive back through the event loop.
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,9 +4,11 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <QTimeZone>
 
+#include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedJson.h"
 #include "domain/ZeltoDemoPictures.h"
@@ -228,7 +230,34 @@ public:
     // an order line carries.
     std::map<QString, int64_t> photoBytes;
     std::set<QString> soldPaths;
+    // Told of each photo made ready, of photoCount.
+    const ZeltoMacMigrationArchive::Watch* watch = nullptr;
+    int64_t photoCount = 0;
+    int64_t photosReady = 0;
 };
+
+// The photos image() meets, each once: the catalog's and those of the
+// lines of the sales, the held orders and the current order.
+int64_t countPhotos(const ZeltoDemoState& state)
+{
+    std::unordered_set<QString> ids;
+    const auto note = [&](const ZeltoProduct& product) {
+        if (product.image && ZeltoDemoPictures::isInline(*product.image))
+            ids.insert(ZeltoDemoPictures::idOf(*product.image));
+    };
+    const auto noteLines = [&](const ZeltoOrder& order) {
+        for (const ZeltoOrderLine& line : order.lines)
+            note(line.product);
+    };
+    for (const ZeltoProduct& product : state.catalog)
+        note(product);
+    for (const ZeltoSale& sale : state.sales)
+        noteLines(sale.order);
+    for (const ZeltoOrder& held : state.heldOrders)
+        noteLines(held);
+    noteLines(state.order);
+    return int64_t(ids.size());
+}
 
 QString Builder::image(const std::optional<QString>& picture, bool sold)
 {
@@ -238,6 +267,8 @@ QString Builder::image(const std::optional<QString>& picture, bool sold)
     const QString key = photo ? ZeltoDemoPictures::idOf(*picture) : u'/' + *picture;
     auto known = paths.find(key);
     if (known == paths.end()) {
+        if (photo && watch->stopped && watch->stopped())
+            throw ZeltoCancelled();
         std::optional<ZeltoLocalRaster::File> file = ZeltoLocalRaster::dataURL(*picture);
         if (file)
             file = ZeltoMacMigrationPhoto::carried(*file);
@@ -261,6 +292,8 @@ QString Builder::image(const std::optional<QString>& picture, bool sold)
                                                                   {"sha256", digest},
                                                                   {"base64", std::move(base64)}}));
         known = paths.try_emplace(key, path).first;
+        if (photo && watch->photos)
+            watch->photos(++photosReady, photoCount);
     }
     if (sold)
         soldPaths.insert(known->second);
@@ -773,13 +806,19 @@ QString ZeltoMacMigrationArchive::digest(const QByteArray& bytes)
 }
 
 ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& state, const QString& ownerName,
-                                                         const ZeltoClock& clock)
+                                                         const ZeltoClock& clock, const Watch& watch)
 {
     if (!state.freeInstallationID || state.revision < 1 || state.activeShift)
         throw ZeltoError::invalid(shiftRefusal());
     ZeltoFreeWorkspace::validate(state);
 
     Builder builder;
+    builder.watch = &watch;
+    if (watch.photos) {
+        builder.photoCount = countPhotos(state);
+        if (builder.photoCount > 0)
+            watch.photos(0, builder.photoCount);
+    }
     QByteArray nativeBackup;
     std::string snapshot = snapshotText(state, ownerName, builder, nativeBackup, clock);
     // The backup inside the archive names the photos the assets carry by

@@ -8,9 +8,8 @@
 // catalog shows it, its longest side at most 1,024 pixels. A local photo
 // may hold 2 MiB and 8,192 pixels a side, so twenty of them would pass the
 // 25 MiB the service takes of an archive, and no change in Inventario
-// would help: the sales keep the photo each product had. Stateless; the
-// window's thread (non-PNG photos are decoded under the process's
-// allocation limit).
+// would help: the sales keep the photo each product had. Stateless; any
+// thread.
 namespace ZeltoMacMigrationPhoto {
 
 // The longest side the connected catalog shows.

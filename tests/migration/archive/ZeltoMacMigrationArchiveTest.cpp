@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "connected/session/ConnectedTestSupport.h"
+#include "connected/session/ZeltoCancelled.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoSamplePictures.h"
 #include "local/engine/ZeltoDemoRepository.h"
@@ -585,6 +586,36 @@ TEST(ZeltoMacMigrationArchiveTest, EachPhotoTravelsOnceAndARestoreOfTheArchiveTa
     EXPECT_EQ(ConnectedTest::thrown<ZeltoFreeBackup::Error>([&] { restored(writeJsonBytes(damaged), clock); })
                   ->description(),
               QStringLiteral("El archivo no es un respaldo válido de Zelto Ondravel."));
+}
+
+// A watched build tells how many of the business's photos are ready, each
+// once however many records carry it, one that only a sold line carries
+// included; asked to stop before a photo, it makes no other and gives up.
+TEST(ZeltoMacMigrationArchiveTest, AWatchedBuildCountsItsPhotosAndStopsBeforeTheNext)
+{
+    const FakeClock clock;
+    ZeltoDemoState state = withCoffeePhoto(photoOf(1, 300'000));
+    state.sales[1].order.lines[0].product.image = photoOf(2, 1'000);
+    using Counts = std::vector<std::pair<int64_t, int64_t>>;
+    Counts counts;
+    ZeltoMacMigrationArchive::Watch watch;
+    watch.photos = [&](int64_t done, int64_t total) { counts.emplace_back(done, total); };
+    EXPECT_EQ(ZeltoMacMigrationArchive::build(state, "Ana", clock, watch).bytes,
+              ZeltoMacMigrationArchive::build(state, "Ana", clock).bytes);
+    EXPECT_EQ(counts, (Counts{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+
+    for (int64_t ready = 0; ready < 3; ++ready) {
+        SCOPED_TRACE(ready);
+        counts.clear();
+        int64_t asked = 0;
+        watch.stopped = [&] {
+            ++asked;
+            return counts.back().first == ready;
+        };
+        EXPECT_THROW(ZeltoMacMigrationArchive::build(state, "Ana", clock, watch), ZeltoCancelled);
+        EXPECT_EQ(asked, ready + 1);
+        EXPECT_EQ(counts.back(), std::pair(ready, int64_t(3)));
+    }
 }
 
 TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhatWouldMakeItFit)
