@@ -42,14 +42,13 @@ class ZeltoClock;
 //
 // A full read is hundreds of pages at a large catalog, so two of them start
 // at least kReadGap apart, whoever asks: a register reads its whole catalog
-// at most four times an hour however much it sells. Once opened and while
-// the register sells, the index is read again in the background: after the
-// service says the catalog changed (every sale does, through its stock),
-// once the gap since the last read has passed, and otherwise when it is
-// kLongestAge old. A scan on an older index starts that read itself and is
-// answered meanwhile as above, so the cashier never waits for the pages. A
-// lookup never opened reads its first index at its first scan. Main thread
-// only.
+// at most four times an hour however much it sells. While the register
+// sells, the index is read again in the background: after the service says
+// the catalog changed (every sale does, through its stock), once the gap
+// since the last read has passed, and otherwise when it is kLongestAge old.
+// A scan on an older index starts that read itself and is answered
+// meanwhile as above, so the cashier never waits for the pages. A lookup
+// never opened reads its first index at its first scan. Main thread only.
 class ZeltoConnectedScanLookup final : public QObject {
     Q_OBJECT
 public:
