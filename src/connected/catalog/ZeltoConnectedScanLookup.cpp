@@ -82,8 +82,13 @@ QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::find
         co_return co_await answering;
     }
     // Nothing to answer from yet, and no read to wait for: one failed
-    // within the gap. The search is all there is.
+    // within the gap. The first scan after it is told, as one that had
+    // waited for it; for the next ones the search is all there is.
     if (!self->m_reading && !self->mayReadInFull()) {
+        if (self->m_lastFailure && !self->m_failureTold) {
+            self->m_failureTold = true;
+            std::rethrow_exception(self->m_lastFailure);
+        }
         auto searching = search(self->m_client, self->m_scope, trimmed, cancel);
         co_return co_await searching;
     }
@@ -114,8 +119,10 @@ QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::afte
     const Held made = self->m_held;
     if (!made.index) {
         // The scan shares the failure of the read it waited for.
-        if (self->m_lastFailure)
+        if (self->m_lastFailure) {
+            self->m_failureTold = true;
             std::rethrow_exception(self->m_lastFailure);
+        }
         throw ZeltoCancelled();
     }
     // A read begun once the scan came holds whatever changed before it; an
@@ -214,6 +221,7 @@ QCoro::Task<std::shared_ptr<const ZeltoConnectedScanIndex>> ZeltoConnectedScanLo
     if (self) {
         self->m_reading.reset();
         self->m_lastFailure = failure;
+        self->m_failureTold = false;
         if (index)
             self->keep({index, start});
         self->publish();

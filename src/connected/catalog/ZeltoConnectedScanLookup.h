@@ -162,11 +162,12 @@ private:
     std::optional<std::chrono::nanoseconds> m_changeTold;
     ZeltoCancelToken m_following;
     // Full reads, the background's and the scans' (one at a time): the one
-    // under way, when the latest began, made into an index or not, and how
-    // the latest failed (none when it did not).
+    // under way, when the latest began, made into an index or not, how the
+    // latest failed (none when it did not), and whether a scan was told.
     std::optional<Reading> m_reading;
     std::optional<std::chrono::nanoseconds> m_lastReadStart;
     std::exception_ptr m_lastFailure;
+    bool m_failureTold = false;
     int m_waitingScans = 0;
     // Every full read and every wait for one runs under it: it outlives no
     // lookup, but a read goes on when the scan or the background loop that

@@ -302,6 +302,26 @@ TEST_F(ScanLookupTest, AScanBeforeTheOpeningReadEndsWaitsForItAndSaysHowFarItIs)
     }
 }
 
+// No scan waited for the opening read that failed: the first one after it
+// is told, as the one that waited would have been, and the next ones have
+// the search until the gap has passed.
+TEST_F(ScanLookupTest, AnOpeningReadThatFailedIsToldToTheFirstScanAfterIt)
+{
+    catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE")};
+    // A page without its paging cannot be trusted whole.
+    catalog.alter = [&](const FakeService::Request& request, JsonValue& reply) {
+        if (!isSearch(request) && request.path == kScanLookupProducts)
+            reply = JsonValue(JsonValue::Object{{"data", JsonValue(JsonValue::Array{})}});
+    };
+    const auto kept = lookup();
+    QSignalSpy ended(kept.get(), &Lookup::fullReadEnded);
+    kept->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 20000));
+    expectAnswer(scan(*kept, "leche"), "refused", 0, 0, 0);
+    expectAnswer(scan(*kept, "leche"), "milk", 0, 1, 0);
+    EXPECT_EQ(ended.count(), 1);
+}
+
 TEST_F(ScanLookupTest, AFailedFullReadIsNotTriedAgainWithinTheGap)
 {
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE")};
