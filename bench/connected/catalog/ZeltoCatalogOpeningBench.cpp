@@ -130,6 +130,22 @@ void untilRead(const Lookup& lookup)
         throw std::runtime_error("the full read did not end");
 }
 
+// A scan of a known article's code, which must find it.
+void scanKnown(Lookup& lookup, const QString& code)
+{
+    const auto found = ConnectedTest::await(Lookup::find(&lookup, code), kLimitMilliseconds);
+    if (!found)
+        throw std::runtime_error("the scan found nothing");
+}
+
+// One bare full read of the catalog through `client`.
+void readWhole(Bed& b, const ZeltoConnectedCatalogClient& client)
+{
+    const auto all = ConnectedTest::await(client.allProducts(b.scope(), QString(), std::nullopt, false),
+                                          kLimitMilliseconds);
+    benchmark::DoNotOptimize(all.size());
+}
+
 void BM_FirstScan(benchmark::State& state)
 {
     const bool opened = state.range(0) == 1;
@@ -154,11 +170,7 @@ void BM_FirstScan(benchmark::State& state)
         }
         const QString code = barcode(++iteration);
         const int before = b.requests();
-        const double scan = secondsOf([&] {
-            const auto found = ConnectedTest::await(Lookup::find(&lookup, code), kLimitMilliseconds);
-            if (!found)
-                throw std::runtime_error("the scan found nothing");
-        });
+        const double scan = secondsOf([&] { scanKnown(lookup, code); });
         sent += b.requests() - before;
         baseline += secondsOf([&] {
             const auto article = ConnectedTest::await(bare.product(b.scope(), documentID(iteration)));
@@ -193,17 +205,9 @@ void BM_ScanWhileTheCatalogOpens(benchmark::State& state)
         // The scan comes once the read has begun.
         clock.advance(1s);
         const QString code = barcode(++iteration);
-        const double wait = secondsOf([&] {
-            const auto found = ConnectedTest::await(Lookup::find(&lookup, code), kLimitMilliseconds);
-            if (!found)
-                throw std::runtime_error("the scan found nothing");
-        });
+        const double wait = secondsOf([&] { scanKnown(lookup, code); });
         sent += b.requests() - before;
-        baseline += secondsOf([&] {
-            const auto all = ConnectedTest::await(bare.allProducts(b.scope(), QString(), std::nullopt, false),
-                                                  kLimitMilliseconds);
-            benchmark::DoNotOptimize(all.size());
-        });
+        baseline += secondsOf([&] { readWhole(b, bare); });
         waiting += wait;
         state.SetIterationTime(wait);
     }
@@ -250,11 +254,7 @@ void BM_HourOfSelling(benchmark::State& state)
         });
         fullReads += b.fullReadsSince(before);
         sent += b.requests() - before;
-        baseline += secondsOf([&] {
-            const auto all = ConnectedTest::await(bare.allProducts(b.scope(), QString(), std::nullopt, false),
-                                                  kLimitMilliseconds);
-            benchmark::DoNotOptimize(all.size());
-        });
+        baseline += secondsOf([&] { readWhole(b, bare); });
         selling += hour;
         state.SetIterationTime(hour);
     }
