@@ -25,11 +25,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "SignedInAccount.h"
 #include "connected/gateway/ZeltoConnectedMigrationRequests.h"
 #include "connected/session/ConnectedTestSupport.h"
 #include "connected/session/ZeltoConnectedAccount.h"
-#include "connected/session/ZeltoConnectedHTTP.h"
-#include "connected/session/ZeltoConnectedSessionKeychain.h"
 #include "domain/ZeltoError.h"
 #include "migration/ZeltoMacMigrationCoordinator.h"
 #include "migration/archive/ZeltoMacMigrationArchive.h"
@@ -37,7 +36,6 @@
 #include "platform/ZeltoCrypto.h"
 #include "platform/ZeltoSqlite.h"
 #include "support/FakeClock.h"
-#include "support/FakeKeyring.h"
 #include "support/FakeService.h"
 #include "support/FakeServiceAccount.h"
 #include "support/FakeServiceMigrationJobs.h"
@@ -74,17 +72,6 @@ bool fits(const ZeltoDemoState& state)
 struct Bed {
     Bed()
     {
-        ZeltoConnectedHTTP::useForTesting(service.origin(), service.clientConfiguration(), &transportClock);
-        auto store = std::make_shared<ZeltoConnectedSessionKeychain>(
-            std::make_shared<FakeKeyring>(folder.path() + "/keyring"), folder.path() + "/Connected Session", "id");
-        auto auth = std::make_unique<ZeltoConnectedAuth>(
-            ZeltoConnectedHTTP::send, [](const QUrl&) { return true; }, "1.0.0", authClock);
-        account = std::make_unique<ZeltoConnectedAccount>(store, ZeltoConnectedHTTP::send, std::move(auth),
-                                                          [] { return QStringLiteral("device-1"); });
-        fake.registers = JsonValue(JsonValue::Array{FakeServiceAccount::makeRegister("reg-1", "Caja 1", "branch-1")});
-        const ZeltoConnectedDestination where{"user-1", "tenant-1", "tdoc-1", "branch-1", "reg-1"};
-        store->replace(store->load(), ZeltoConnectedSavedSession::make(fake.refreshToken, "device-1", where));
-        ConnectedTest::await(account->restore());
         owner = account->cashOperator(*account->scope()).owner;
 
         // The most sales whose archive still takes 100 chunks.
@@ -118,11 +105,9 @@ struct Bed {
 
     FakeService service;
     FakeServiceAccount fake{service};
-    FakeClock transportClock;
-    FakeClock authClock;
     FakeClock clock;
     QTemporaryDir folder;
-    std::unique_ptr<ZeltoConnectedAccount> account;
+    SignedInAccount account{service, fake};
     ZeltoConnectedOwner owner;
     MigrationTest::MemoryDevice device;
     ZeltoDemoState business;

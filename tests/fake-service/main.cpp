@@ -9,6 +9,7 @@
 //   zelto-fake-service [--address 127.0.0.1] [--port 8443] [--scenario new|seeded]
 //                      [--role owner|administrador|supervisor|ventas|...] [--dump FILE] [--resend-first-sale]
 //                      [--table] [--cut-invoice-reply RFC] [--terminal-waits] [--terminal-silent]
+//                      [--articles N] [--answer-delay MS]
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -127,8 +128,16 @@ int main(int argc, char** argv)
         QStringLiteral("terminal-silent"),
         QStringLiteral("The card terminal's provider never answers: a charge stays under way, and a cancellation is taken "
                        "but never confirmed."));
+    const QCommandLineOption articlesOption(
+        QStringLiteral("articles"),
+        QStringLiteral("Add this many articles to the catalog (\"Artículo de prueba 000001\" on), as a large shop has."),
+        QStringLiteral("count"), QStringLiteral("0"));
+    const QCommandLineOption delayOption(
+        QStringLiteral("answer-delay"),
+        QStringLiteral("Answer every request this many milliseconds after it came, as a service across the internet does."),
+        QStringLiteral("ms"), QStringLiteral("0"));
     options.addOptions({addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption, tableOption,
-                        cutInvoiceOption, terminalWaitsOption, terminalSilentOption});
+                        cutInvoiceOption, terminalWaitsOption, terminalSilentOption, articlesOption, delayOption});
     options.process(application);
     bool portIsNumber = false;
     const uint port = options.value(portOption).toUInt(&portIsNumber);
@@ -148,6 +157,14 @@ int main(int argc, char** argv)
         std::fputs("zelto-fake-service: --role is a role's name in lower case, such as owner, supervisor or ventas\n", stderr);
         return 2;
     }
+    bool articlesIsNumber = false;
+    bool delayIsNumber = false;
+    const uint articles = options.value(articlesOption).toUInt(&articlesIsNumber);
+    const uint delay = options.value(delayOption).toUInt(&delayIsNumber);
+    if (!articlesIsNumber || articles > 1'000'000 || !delayIsNumber || delay > 60'000) {
+        std::fputs("zelto-fake-service: --articles is a number up to 1000000 and --answer-delay up to 60000\n", stderr);
+        return 2;
+    }
     const QString dumpPath = options.isSet(dumpOption) ? QDir::current().absoluteFilePath(options.value(dumpOption)) : QString();
 
     FakeServiceShop::Options made;
@@ -158,6 +175,7 @@ int main(int argc, char** argv)
     made.downloadPrefix = QStringLiteral(ZELTO_DOWNLOAD_ORIGIN "/desktop/zelto/linux/");
     made.resendFirstSale = options.isSet(resendOption);
     made.seatedTable = options.isSet(tableOption);
+    made.extraArticles = int(articles);
     std::unique_ptr<FakeServiceShop> shop;
     try {
         shop = std::make_unique<FakeServiceShop>(made);
@@ -174,6 +192,7 @@ int main(int argc, char** argv)
                 return FakeService::Reply::hold();
             return std::nullopt;
         };
+    shop->service().answerDelay = std::chrono::milliseconds(delay);
     shop->wrote = [](const QString& line) { say(QStringLiteral("applied ") + line); };
     shop->missed = [](const QString& line) { say(QStringLiteral("unanswered ") + line); };
 

@@ -11,6 +11,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 struct FakeService::Connection {
@@ -472,6 +473,10 @@ void FakeService::handle(Connection& connection, Request request)
         answered(request, reply);
     if (reply.kind == Reply::Kind::hold) {
         m_held.append({connection.socket, std::move(request)});
+        return;
+    }
+    if (answerDelay > std::chrono::milliseconds(0)) {
+        QTimer::singleShot(answerDelay, this, [this, socket = connection.socket, reply] { write(socket, reply); });
         return;
     }
     write(connection.socket, reply);

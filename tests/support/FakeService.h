@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +93,12 @@ public:
     // The handler of an exact route, to be wrapped by a later one; none
     // when the route is not there.
     Handler route(const QByteArray& method, const QString& path) const;
+
+    // Each answer is written this long after its request came, as a
+    // service across the internet answers (a held one when released, at
+    // once); the request is handled when it comes. Measurements only: no
+    // test waits on the wall clock.
+    std::chrono::milliseconds answerDelay{0};
 
     // Handlers that threw, "METHOD /path: what": their requests were
     // answered 500.

@@ -1,6 +1,7 @@
 #include "support/FakeServiceCatalog.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -39,12 +40,17 @@ JsonValue pagination(int64_t page, int64_t pageSize, int64_t total)
                                        {"total", JsonValue(total)}});
 }
 
-JsonValue::Array slice(const std::vector<JsonValue>& items, int64_t page, int64_t pageSize)
+template <typename Item>
+JsonValue::Array slice(const std::vector<Item>& items, int64_t page, int64_t pageSize)
 {
     JsonValue::Array result;
     const int64_t first = (page - 1) * pageSize;
-    for (int64_t i = std::max<int64_t>(first, 0); i < int64_t(items.size()) && i < first + pageSize; ++i)
-        result.push_back(items[size_t(i)]);
+    for (int64_t i = std::max<int64_t>(first, 0); i < int64_t(items.size()) && i < first + pageSize; ++i) {
+        if constexpr (std::is_pointer_v<Item>)
+            result.push_back(*items[size_t(i)]);
+        else
+            result.push_back(items[size_t(i)]);
+    }
     return result;
 }
 
@@ -60,10 +66,16 @@ FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount&
         const QString query = request.queryValue("q").value_or(QString());
         const auto category = request.queryValue("categoryId");
         const auto subcategory = request.queryValue("subcategoryId");
-        std::vector<JsonValue> matching;
+        // Noted, not copied, and the branch compared in UTF-8: a page of a
+        // catalog of 50,000 copies its 100 and converts none.
+        const std::string branchBytes = branch.toStdString();
+        std::vector<const JsonValue*> matching;
         for (const JsonValue& item : products) {
             const JsonValue* global = item.find("isGlobal");
-            if (!(global && global->isBool() && global->toBool()) && textCatalog(item, "branchDocumentId") != branch)
+            const JsonValue* itemBranch = item.find("branchDocumentId");
+            const bool sameBranch = itemBranch && itemBranch->isString() ? itemBranch->string() == branchBytes
+                                                                         : branchBytes.empty();
+            if (!(global && global->isBool() && global->toBool()) && !sameBranch)
                 continue;
             if (!query.isEmpty() && !textCatalog(item, "name").contains(query, Qt::CaseInsensitive)
                 && !textCatalog(item, "sku").contains(query, Qt::CaseInsensitive))
@@ -72,7 +84,7 @@ FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount&
                 continue;
             if (subcategory && QString::number(number(item, "subcategoryId").value_or(-1)) != *subcategory)
                 continue;
-            matching.push_back(item);
+            matching.push_back(&item);
         }
         const int64_t page = queryNumber(request, "page", 1);
         const int64_t pageSize = std::min<int64_t>(queryNumber(request, "pageSize", 20), 100);
@@ -170,6 +182,23 @@ JsonValue FakeServiceCatalog::product(const QString& documentID, const QString& 
                                        {"trackStock", JsonValue(true)},
                                        {"price", JsonValue::number("12.5")}});
     return with(std::move(object), std::move(extra));
+}
+
+std::vector<JsonValue> FakeServiceCatalog::manyArticles(int count, int64_t firstID, const QString& tax)
+{
+    std::vector<JsonValue> made;
+    made.reserve(size_t(std::max(count, 0)));
+    for (int n = 1; n <= count; ++n) {
+        const QString number = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+        made.push_back(product(QStringLiteral("art-") + number, QStringLiteral("Artículo de prueba ") + number,
+                               QStringLiteral("ART-") + number,
+                               {{"id", JsonValue(firstID + n - 1)},
+                                {"barcodeText", JsonValue(QStringLiteral("75020") + number)},
+                                {"price", JsonValue::number("10")},
+                                {"taxCategoryCode", JsonValue(tax)},
+                                {"trackStock", JsonValue(false)}}));
+    }
+    return made;
 }
 
 JsonValue FakeServiceCatalog::category(int64_t id, const QString& documentID, const QString& name,

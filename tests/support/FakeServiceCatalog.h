@@ -45,6 +45,11 @@ public:
     // Café ("p-1", SKU "ABC", the default price) and Té ("p-2", SKU "TE1",
     // 25): sellable (numeric ids, a tax treatment), stock not followed.
     static std::vector<JsonValue> cafeAndTea();
+    // `count` articles more, for a catalog as large as a shop's can be:
+    // "Artículo de prueba N" (document id "art-N", SKU "ART-N" and barcode
+    // "75020" then N, N in six digits from 1), numeric ids from `firstID`,
+    // sellable at 10.00 under the tax treatment `tax`, stock not followed.
+    static std::vector<JsonValue> manyArticles(int count, int64_t firstID, const QString& tax);
     static JsonValue category(int64_t id, const QString& documentID, const QString& name,
                               JsonValue::Array subcategories = {}, JsonValue::Object extra = {});
     static JsonValue subcategory(int64_t id, const QString& documentID, const QString& name,

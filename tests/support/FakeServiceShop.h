@@ -79,6 +79,9 @@ public:
         // Mesa 2 is seated, whatever the scenario: two guests, each with
         // what they ordered, every round delivered.
         bool seatedTable = false;
+        // Articles added to the catalog after the shop's own, to see and
+        // measure a register with a large one.
+        int extraArticles = 0;
     };
 
     // The operator every sign-in is approved for unless another is asked:

@@ -102,6 +102,9 @@ void seedCatalog(FakeServiceShop& shop)
         shop.tables.products.push_back({QString::fromLatin1(each.documentID), each.id, QString::fromUtf8(each.name),
                                         QString::fromLatin1(each.sku), QString::fromLatin1(each.tax)});
     }
+    for (JsonValue& extra : FakeServiceCatalog::manyArticles(shop.options().extraArticles,
+                                                            int64_t(std::size(kArticles)) + 1, QStringLiteral("iva16")))
+        shop.catalog.products.push_back(std::move(extra));
 }
 
 // A line of a table's round at the article's price: one unit each id,

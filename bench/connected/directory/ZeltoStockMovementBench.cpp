@@ -10,22 +10,17 @@
 //     --benchmark_enable_random_interleaving=true
 // (needs port 443 on loopback, as the connected tests do).
 
-#include <memory>
-
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include "SignedInAccount.h"
 #include "connected/directory/ZeltoConnectedDirectoryAdministration.h"
 #include "connected/gateway/ZeltoConnectedSettingsRequests.h"
 #include "connected/session/ConnectedTestSupport.h"
 #include "connected/session/ZeltoConnectedAccount.h"
-#include "connected/session/ZeltoConnectedHTTP.h"
-#include "connected/session/ZeltoConnectedSessionKeychain.h"
 #include "platform/ZeltoFiles.h"
-#include "support/FakeClock.h"
-#include "support/FakeKeyring.h"
 #include "support/FakeService.h"
 #include "support/FakeServiceAccount.h"
 #include "support/FakeServiceCatalog.h"
@@ -36,25 +31,11 @@ namespace {
 
 constexpr int kMovements = 200;
 
-// An administrator signed in on reg-1 of branch-1 at a loopback service
-// that keeps the branch's stock.
+// An administrator signed in at a loopback service that keeps the branch's
+// stock.
 struct Bed {
     Bed()
     {
-        ZeltoConnectedHTTP::useForTesting(service.origin(), service.clientConfiguration(), &transportClock);
-        auto store = std::make_shared<ZeltoConnectedSessionKeychain>(
-            std::make_shared<FakeKeyring>(folder.path() + "/keyring"), folder.path() + "/Connected Session", "id");
-        auto auth = std::make_unique<ZeltoConnectedAuth>(
-            ZeltoConnectedHTTP::send, [](const QUrl&) { return true; }, "1.0.0", authClock);
-        account = std::make_unique<ZeltoConnectedAccount>(store, ZeltoConnectedHTTP::send, std::move(auth),
-                                                          [] { return QStringLiteral("device-1"); });
-        fake.registers = JsonValue(JsonValue::Array{FakeServiceAccount::makeRegister("reg-1", "Caja 1", "branch-1")});
-        JsonValue context = FakeServiceAccount::makeContext("user-1", "tenant-1", "tdoc-1", "branch-1");
-        const_cast<JsonValue*>(context.find("user"))->set("role", "admin");
-        fake.context = context;
-        const ZeltoConnectedDestination where{"user-1", "tenant-1", "tdoc-1", "branch-1", "reg-1"};
-        store->replace(store->load(), ZeltoConnectedSavedSession::make(fake.refreshToken, "device-1", where));
-        ConnectedTest::await(account->restore());
         administration = {account.get(), *account->scope(), QStringLiteral("admin"), folder.path() + "/movimientos"};
         owner = account->cashOperator(*account->scope()).owner;
         directory.stock["p-1"] = 1'000'000'000;
@@ -65,10 +46,8 @@ struct Bed {
     FakeServiceOperations operations{service, fake};
     FakeServiceCatalog catalog{service, fake};
     FakeServiceDirectory directory{operations, catalog};
-    FakeClock transportClock;
-    FakeClock authClock;
+    SignedInAccount account{service, fake, "admin"};
     QTemporaryDir folder;
-    std::unique_ptr<ZeltoConnectedAccount> account;
     ZeltoConnectedDirectoryAdministration administration;
     ZeltoConnectedOwner owner;
 };

@@ -60,7 +60,8 @@ QCoro::Task<ZeltoConnectedProductPage> readPage(Transport transport, ZeltoConnec
 
 QCoro::Task<std::vector<ZeltoConnectedProduct>> readAll(Transport transport, ZeltoConnectedScope scope, QString query,
                                                         std::optional<int64_t> categoryID, bool requiresTotal,
-                                                        ZeltoCancelToken cancel)
+                                                        ZeltoCancelToken cancel,
+                                                        ZeltoConnectedCatalogClient::PageProgress progress = {})
 {
     std::vector<ZeltoConnectedProduct> products;
     QSet<QString> seen;
@@ -86,6 +87,8 @@ QCoro::Task<std::vector<ZeltoConnectedProduct>> readAll(Transport transport, Zel
             products.push_back(std::move(product));
         }
         previous = paging;
+        if (progress)
+            progress(number, paging.pageCount);
         if (number >= paging.pageCount)
             break;
     }
@@ -247,9 +250,10 @@ QCoro::Task<ZeltoConnectedProductPage> ZeltoConnectedCatalogClient::products(Zel
 
 QCoro::Task<std::vector<ZeltoConnectedProduct>> ZeltoConnectedCatalogClient::allProducts(
     ZeltoConnectedScope scope, QString query, std::optional<int64_t> categoryID, bool requiresTotal,
-    ZeltoCancelToken cancel) const
+    ZeltoCancelToken cancel, PageProgress progress) const
 {
-    return readAll(m_transport, std::move(scope), std::move(query), categoryID, requiresTotal, std::move(cancel));
+    return readAll(m_transport, std::move(scope), std::move(query), categoryID, requiresTotal, std::move(cancel),
+                   std::move(progress));
 }
 
 QCoro::Task<ZeltoInventorySummary> ZeltoConnectedCatalogClient::inventorySummary(ZeltoConnectedScope scope,

@@ -47,6 +47,10 @@ public:
     static constexpr qsizetype kLargestCategoryReplyBytes = 8'388'608;
     static constexpr qsizetype kLargestScanBytes = 640;
 
+    // Told after each page of a full read: the pages read so far and how
+    // many the service says the read has.
+    using PageProgress = std::function<void(int64_t pagesRead, int64_t pageCount)>;
+
     explicit ZeltoConnectedCatalogClient(ZeltoConnectedReadTransport transport);
     // Reads through the account's catalog reads. The account must outlive
     // the client's calls; a call that finds it gone ends with ZeltoCancelled.
@@ -60,8 +64,8 @@ public:
     // Every matching article, page after page of 100, in service order.
     QCoro::Task<std::vector<ZeltoConnectedProduct>> allProducts(ZeltoConnectedScope scope, QString query,
                                                                 std::optional<int64_t> categoryID,
-                                                                bool requiresTotal,
-                                                                ZeltoCancelToken cancel = {}) const;
+                                                                bool requiresTotal, ZeltoCancelToken cancel = {},
+                                                                PageProgress progress = {}) const;
     // Counts of the whole catalog of the branch.
     QCoro::Task<ZeltoInventorySummary> inventorySummary(ZeltoConnectedScope scope, ZeltoCancelToken cancel = {}) const;
     // Every category of the branch with its subcategories, in service order.

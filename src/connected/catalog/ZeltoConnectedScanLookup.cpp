@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -34,8 +35,33 @@ ZeltoConnectedScanLookup::ZeltoConnectedScanLookup(ZeltoConnectedCatalogClient c
 ZeltoConnectedScanLookup::~ZeltoConnectedScanLookup()
 {
     m_following.cancel();
-    m_own.cancel();
+    // The reads and the scans waiting for them end on the next turn, and
+    // find the lookup gone: whoever owns it may be going with it now and
+    // must hear nothing from them.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [own = m_own] { own.cancel(); }, Qt::QueuedConnection);
 }
+
+class ZeltoConnectedScanLookup::WaitingScan {
+public:
+    explicit WaitingScan(QPointer<ZeltoConnectedScanLookup> lookup) : m_lookup(std::move(lookup))
+    {
+        ++m_lookup->m_waitingScans;
+        m_lookup->publish();
+    }
+    ~WaitingScan()
+    {
+        if (!m_lookup)
+            return;
+        --m_lookup->m_waitingScans;
+        m_lookup->publish();
+    }
+    WaitingScan(const WaitingScan&) = delete;
+    WaitingScan& operator=(const WaitingScan&) = delete;
+
+private:
+    QPointer<ZeltoConnectedScanLookup> m_lookup;
+};
 
 QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::find(
     QPointer<ZeltoConnectedScanLookup> self, QString code, ZeltoCancelToken cancel)
@@ -47,30 +73,68 @@ QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::find
         throw ZeltoConnectedCatalogError::invalidRequest();
     if (!self)
         throw ZeltoCancelled();
-    // Copies: the lookup may go while the service answers.
-    const ZeltoConnectedCatalogClient client = self->m_client;
-    const ZeltoConnectedScope scope = self->m_scope;
-    ZeltoClock& clock = self->m_clock;
 
     const std::shared_ptr<const Index> held = self->m_held.index;
     if (held) {
         if (!self->hasFreshIndex() && self->mayReadInFull())
             readOnce(self, self->m_own);
-        auto answering = answer(client, scope, held, trimmed, cancel);
+        auto answering = answer(self->m_client, self->m_scope, held, trimmed, cancel);
         co_return co_await answering;
     }
-    // Nothing to answer from yet: the full read that makes the index is
-    // awaited, unless one failed within the gap.
-    if (!self->mayReadInFull()) {
-        auto searching = search(client, scope, trimmed, cancel);
+    // Nothing to answer from yet, and no read to wait for: one failed
+    // within the gap. The first scan after it is told, as one that had
+    // waited for it; for the next ones the search is all there is.
+    if (!self->m_reading && !self->mayReadInFull()) {
+        if (self->m_lastFailure && !self->m_failureTold) {
+            self->m_failureTold = true;
+            std::rethrow_exception(self->m_lastFailure);
+        }
+        auto searching = search(self->m_client, self->m_scope, trimmed, cancel);
         co_return co_await searching;
     }
-    auto reading = readIndex(self, client, scope, clock, cancel);
-    const std::shared_ptr<const Index> index = co_await reading;
-    const auto match = index->find(trimmed);
-    if (!match)
-        co_return std::nullopt;
-    co_return *match->product;
+    auto waiting = afterFullRead(self, trimmed, cancel);
+    co_return co_await waiting;
+}
+
+QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::afterFullRead(
+    QPointer<ZeltoConnectedScanLookup> self, QString code, ZeltoCancelToken cancel)
+{
+    // Copies: the lookup may go while the pages come.
+    const ZeltoConnectedCatalogClient client = self->m_client;
+    const ZeltoConnectedScope scope = self->m_scope;
+    const nanoseconds arrived = self->m_clock.monotonic();
+    if (!self->m_reading)
+        readOnce(self, self->m_own);
+    {
+        const WaitingScan counted(self);
+        // The lookup's end ends the wait too.
+        const ZeltoCancelToken waiting = cancel.either(self->m_own);
+        while (self && self->m_reading) {
+            auto ended = waiting.waitFor(self.data(), &ZeltoConnectedScanLookup::fullReadEnded);
+            co_await ended;
+        }
+    }
+    if (!self)
+        throw ZeltoCancelled();
+    const Held made = self->m_held;
+    if (!made.index) {
+        // The scan shares the failure of the read it waited for.
+        if (self->m_lastFailure) {
+            self->m_failureTold = true;
+            std::rethrow_exception(self->m_lastFailure);
+        }
+        throw ZeltoCancelled();
+    }
+    // A read begun once the scan came holds whatever changed before it; an
+    // earlier one is checked as any index is.
+    if (made.readStart >= arrived) {
+        const auto match = made.index->find(code);
+        if (!match)
+            co_return std::nullopt;
+        co_return *match->product;
+    }
+    auto answering = answer(client, scope, made.index, std::move(code), std::move(cancel));
+    co_return co_await answering;
 }
 
 QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::answer(
@@ -130,12 +194,19 @@ QCoro::Task<std::shared_ptr<const ZeltoConnectedScanIndex>> ZeltoConnectedScanLo
     const nanoseconds start = clock.monotonic();
     if (self) {
         self->m_lastReadStart = start;
-        ++self->m_readsUnderWay;
+        self->m_reading = Reading{};
+        self->publish();
     }
+    const auto progress = [self](int64_t pagesRead, int64_t pageCount) {
+        if (!self || !self->m_reading)
+            return;
+        self->m_reading = Reading{pagesRead, pageCount};
+        self->publish();
+    };
     std::shared_ptr<const Index> index;
     std::exception_ptr failure;
     try {
-        auto reading = client.allProducts(std::move(scope), QString(), std::nullopt, false, cancel);
+        auto reading = client.allProducts(std::move(scope), QString(), std::nullopt, false, cancel, progress);
         std::vector<ZeltoConnectedProduct> products = co_await reading;
         // Keying 50,000 articles takes a while; the window keeps drawing meanwhile.
         auto building = QtConcurrent::run([products = std::move(products)]() mutable {
@@ -148,9 +219,13 @@ QCoro::Task<std::shared_ptr<const ZeltoConnectedScanIndex>> ZeltoConnectedScanLo
         index.reset();
     }
     if (self) {
-        --self->m_readsUnderWay;
+        self->m_reading.reset();
+        self->m_lastFailure = failure;
+        self->m_failureTold = false;
         if (index)
             self->keep({index, start});
+        self->publish();
+        Q_EMIT self->fullReadEnded();
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -163,26 +238,26 @@ QCoro::Task<> ZeltoConnectedScanLookup::readOnce(QPointer<ZeltoConnectedScanLook
         auto reading = readIndex(self, self->m_client, self->m_scope, self->m_clock, token);
         co_await reading;
     } catch (...) {
-        // The scan that asked was answered without it; one after the gap
-        // asks again.
+        // Kept for the scans that waited for it; one after the gap asks
+        // again.
     }
 }
 
 bool ZeltoConnectedScanLookup::mayReadInFull() const
 {
-    return m_readsUnderWay == 0 && (!m_lastReadStart || m_clock.monotonic() - *m_lastReadStart >= kReadGap);
+    return !m_reading && (!m_lastReadStart || m_clock.monotonic() - *m_lastReadStart >= kReadGap);
 }
 
 milliseconds ZeltoConnectedScanLookup::untilNextRead() const
 {
-    // A change told is read as soon as the gap allows; without one, the
-    // index is read again at its age limit.
-    nanoseconds wait = m_changeTold ? nanoseconds(0) : kLongestAge - age();
+    // The first index and a change told are read as soon as the gap
+    // allows; without one, the index is read again at its age limit.
+    nanoseconds wait = !m_held.index || m_changeTold ? nanoseconds(0) : kLongestAge - age();
     if (m_lastReadStart)
         wait = std::max(wait, kReadGap - (m_clock.monotonic() - *m_lastReadStart));
-    // A scan's read under way for longer than the gap: its end is awaited
-    // by waiting the whole gap rather than by asking again.
-    if (m_readsUnderWay > 0)
+    // A read under way that this loop did not begin: its end is awaited by
+    // waiting the whole gap rather than by asking again.
+    if (m_reading)
         wait = std::max<nanoseconds>(wait, kReadGap);
     return std::max(milliseconds(0), ceil<milliseconds>(wait));
 }
@@ -211,9 +286,18 @@ nanoseconds ZeltoConnectedScanLookup::age() const
     return m_clock.monotonic() - m_held.readStart;
 }
 
+void ZeltoConnectedScanLookup::open()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    follow();
+}
+
 void ZeltoConnectedScanLookup::catalogChanged()
 {
-    if (!m_held.index)
+    // Without an index or a read that makes one, the next read holds it.
+    if (!m_held.index && !m_reading)
         return;
     if (!m_changeTold)
         m_changeTold = m_clock.monotonic();
@@ -236,8 +320,19 @@ void ZeltoConnectedScanLookup::follow()
     m_following.cancel();
     m_following = ZeltoCancelToken();
     m_refreshing = false;
-    if (m_active && m_held.index)
+    if (m_active && (m_held.index || m_opened))
         keepFresh(this, m_following);
+}
+
+void ZeltoConnectedScanLookup::publish()
+{
+    State state;
+    state.fullRead = m_reading;
+    state.scanWaits = m_reading && m_waitingScans > 0;
+    if (state == m_state)
+        return;
+    m_state = std::move(state);
+    Q_EMIT changed();
 }
 
 QCoro::Task<> ZeltoConnectedScanLookup::keepFresh(QPointer<ZeltoConnectedScanLookup> self, ZeltoCancelToken token)
@@ -260,7 +355,7 @@ QCoro::Task<> ZeltoConnectedScanLookup::keepFresh(QPointer<ZeltoConnectedScanLoo
             continue;
         self->m_refreshing = true;
         try {
-            auto reading = readIndex(self, self->m_client, self->m_scope, self->m_clock, token);
+            auto reading = readIndex(self, self->m_client, self->m_scope, self->m_clock, self->m_own);
             co_await reading;
         } catch (...) {
             // A failed read counts in the gap like any other: the service

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -28,17 +30,25 @@ class ZeltoClock;
 // cannot find (a barcode given to a new or recoded article) waits for the
 // next full read.
 //
+// The first index is read when the register opens (open()), in the
+// background, so that a register open for a minute answers its first scan
+// as every later one. A scan that comes before that read ends waits for it,
+// and state() says how far it is for the screen to tell: no single request
+// can stand in for it, since the service's only search looks at names and
+// SKUs and the first rule compares barcodes over the whole catalog. The
+// read's end answers the scan from the index when the read began after the
+// scan came, and otherwise with the one request above, so that a price
+// changed meanwhile still reaches it.
+//
 // A full read is hundreds of pages at a large catalog, so two of them start
 // at least kReadGap apart, whoever asks: a register reads its whole catalog
-// at most four times an hour however much it sells. Once a scan has made an
-// index, it is read again in the background while the register sells: after
-// the service says the catalog changed (every sale does, through its stock),
-// once the gap since the last read has passed, and otherwise when it is
-// kLongestAge old. A scan on an older index starts that read itself and is
-// answered meanwhile as above, so the cashier never waits for the pages.
-// Only the first scan, with no index yet, waits for the full read that makes
-// it. A register that never scans never reads its whole catalog for it. Main
-// thread only.
+// at most four times an hour however much it sells. While the register
+// sells, the index is read again in the background: after the service says
+// the catalog changed (every sale does, through its stock), once the gap
+// since the last read has passed, and otherwise when it is kLongestAge old.
+// A scan on an older index starts that read itself and is answered
+// meanwhile as above, so the cashier never waits for the pages. A lookup
+// never opened reads its first index at its first scan. Main thread only.
 class ZeltoConnectedScanLookup final : public QObject {
     Q_OBJECT
 public:
@@ -51,15 +61,38 @@ public:
     // away is not lost for longer.
     static constexpr std::chrono::milliseconds kLongestAge = std::chrono::minutes(60);
 
+    // How far a full read has come.
+    struct Reading {
+        int64_t pagesRead = 0;
+        // Known once its first page came.
+        std::optional<int64_t> pageCount;
+
+        bool operator==(const Reading&) const = default;
+    };
+
+    struct State {
+        // The full read under way.
+        std::optional<Reading> fullRead;
+        // A scan waits for it.
+        bool scanWaits = false;
+
+        bool operator==(const State&) const = default;
+    };
+
     ZeltoConnectedScanLookup(ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope, ZeltoClock& clock,
                              QObject* parent = nullptr);
     ~ZeltoConnectedScanLookup() override;
+
+    const State& state() const { return m_state; }
 
     // The one article a scanned or typed code names, or none, by the rules
     // of ZeltoConnectedCatalogClient::resolveScan; a blank code reads
     // nothing, one over 640 UTF-8 bytes is refused.
     static QCoro::Task<std::optional<ZeltoConnectedProduct>> find(QPointer<ZeltoConnectedScanLookup> self, QString code,
                                                                   ZeltoCancelToken cancel = {});
+    // The register opened: its first index is read now, in the background,
+    // and kept fresh from then on while the register sells. Once is enough.
+    void open();
     // The service said the catalog changed: a kept index is read again.
     void catalogChanged();
     // Whether the register is selling; the index is kept fresh only then.
@@ -70,8 +103,15 @@ public:
 Q_SIGNALS:
     // A full read has become the index.
     void indexed();
+    // A full read has ended, made into the index or not.
+    void fullReadEnded();
+    // The state was replaced.
+    void changed();
 
 private:
+    // Counts one scan among those that wait for the full read under way.
+    class WaitingScan;
+
     struct Held {
         std::shared_ptr<const ZeltoConnectedScanIndex> index;
         std::chrono::nanoseconds readStart{0};
@@ -84,6 +124,10 @@ private:
         ZeltoClock& clock, ZeltoCancelToken cancel);
     static QCoro::Task<> keepFresh(QPointer<ZeltoConnectedScanLookup> self, ZeltoCancelToken token);
     static QCoro::Task<> readOnce(QPointer<ZeltoConnectedScanLookup> self, ZeltoCancelToken token);
+    // A scan with no index to answer from: the full read under way, or one
+    // it starts, is awaited.
+    static QCoro::Task<std::optional<ZeltoConnectedProduct>> afterFullRead(QPointer<ZeltoConnectedScanLookup> self,
+                                                                           QString code, ZeltoCancelToken cancel);
     // The one request of a scan: the article the index names read again,
     // or else the service's search for the code.
     static QCoro::Task<std::optional<ZeltoConnectedProduct>> answer(ZeltoConnectedCatalogClient client,
@@ -101,21 +145,33 @@ private:
     // Starts the background reads again.
     void follow();
     std::chrono::nanoseconds age() const;
+    // Replaces the state from the read under way and the scans waiting.
+    void publish();
 
     ZeltoConnectedCatalogClient m_client;
     ZeltoConnectedScope m_scope;
     ZeltoClock& m_clock;
+    State m_state;
     Held m_held;
     bool m_active = true;
+    // The register opened: the background reads begin without a scan.
+    bool m_opened = false;
     // A background read runs: a change told meanwhile waits for its end.
     bool m_refreshing = false;
     // When the oldest change the index does not hold yet was told.
     std::optional<std::chrono::nanoseconds> m_changeTold;
     ZeltoCancelToken m_following;
-    // Full reads, the background's and the scans': under way, and when the
-    // latest began, made into an index or not.
-    int m_readsUnderWay = 0;
+    // Full reads, the background's and the scans' (one at a time): the one
+    // under way, when the latest began, made into an index or not, how the
+    // latest failed (none when it did not), and whether a scan was told.
+    std::optional<Reading> m_reading;
     std::optional<std::chrono::nanoseconds> m_lastReadStart;
-    // The reads a stale index asks for, which outlive no lookup.
+    std::exception_ptr m_lastFailure;
+    bool m_failureTold = false;
+    int m_waitingScans = 0;
+    // Every full read and every wait for one runs under it: it outlives no
+    // lookup, but a read goes on when the scan or the background loop that
+    // began it is gone, so that a register leaving its selling surface
+    // half-way keeps what it read.
     ZeltoCancelToken m_own;
 };

@@ -209,6 +209,7 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
     column->addWidget(m_notice);
     buildResults(column);
     buildPagination(column);
+    connect(m_scanLookup, &ZeltoConnectedScanLookup::changed, this, &ZeltoConnectedCatalogView::showNotice);
     sync();
 }
 
@@ -217,6 +218,7 @@ ZeltoConnectedCatalogView::~ZeltoConnectedCatalogView()
     // The search field leaving with the keyboard focus would otherwise call
     // back into this half-destroyed view.
     disconnect(qApp, nullptr, this, nullptr);
+    disconnect(m_scanLookup, nullptr, this, nullptr);
     // The view's own tasks end with it; a page change or a header refresh
     // finds the view gone after its read.
     m_refreshing.cancel();
@@ -472,8 +474,12 @@ void ZeltoConnectedCatalogView::setRevision(int64_t revision)
     QMetaObject::invokeMethod(
         this,
         [self, token] {
-            if (!token.isCancelled())
-                refresh(self, token);
+            if (token.isCancelled())
+                return;
+            // The register opened: the scans' first full read starts with
+            // its first load, so that its first scan seldom waits for it.
+            self->m_scanLookup->open();
+            refresh(self, token);
         },
         Qt::QueuedConnection);
 }
@@ -872,6 +878,31 @@ void ZeltoConnectedCatalogView::followStock()
     pollStock(this, ids, m_polling);
 }
 
+QString ZeltoConnectedCatalogView::notice() const
+{
+    return shownNotice().value_or(QString());
+}
+
+std::optional<QString> ZeltoConnectedCatalogView::shownNotice() const
+{
+    // A scan that came before the first full read ended waits for it.
+    const ZeltoConnectedScanLookup::State& lookup = m_scanLookup->state();
+    if (!lookup.scanWaits)
+        return m_state.notice;
+    const auto& reading = lookup.fullRead;
+    if (!reading->pageCount || *reading->pageCount < 2)
+        return QStringLiteral("Preparando el catálogo…");
+    return QStringLiteral("Preparando el catálogo… %1 de %2 páginas")
+        .arg(QString::number(reading->pagesRead), QString::number(*reading->pageCount));
+}
+
+void ZeltoConnectedCatalogView::showNotice()
+{
+    const std::optional<QString> notice = shownNotice();
+    m_notice->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+}
+
 void ZeltoConnectedCatalogView::showSearchBorder()
 {
     const bool dark = ZeltoRegisterStyle::isDark(this);
@@ -897,8 +928,7 @@ void ZeltoConnectedCatalogView::sync()
     if (m_codeRow)
         m_codeRow->busyChanged();
     showSearchBorder();
-    m_notice->setText(m_state.notice.value_or(QString()));
-    m_notice->setVisible(m_state.notice.has_value());
+    showNotice();
     showChips();
     m_miniProgress->setVisible(busy && !m_state.applyingFilter && !rows().empty());
     m_count->setText(resultCount());

@@ -126,7 +126,8 @@ public:
     ~ZeltoConnectedCatalogView() override;
 
     // A new revision reads the catalog and the shift again (the first one
-    // at once); the page number, the search and the filter stay.
+    // at once, and with it the whole catalog for the scans); the page
+    // number, the search and the filter stay.
     void setRevision(int64_t revision);
     // The service said its catalog changed: scans stop trusting what they
     // read before.
@@ -141,8 +142,12 @@ public:
     const std::optional<ZeltoConnectedProductPage>& page() const { return m_state.page; }
     bool isBusy() const { return m_state.busy; }
     const QString& appliedQuery() const { return m_state.appliedQuery; }
-    // The message under the controls; empty when none is shown.
-    QString notice() const { return m_state.notice.value_or(QString()); }
+    // The message under the controls; empty when none is shown. While a
+    // scan waits for the register's first full read of its catalog, how far
+    // that read is.
+    QString notice() const;
+    // Answers the code row's scans.
+    ZeltoConnectedScanLookup& scanLookup() const { return *m_scanLookup; }
 
     // The scanned article alone, else the page's articles.
     std::span<const ZeltoConnectedProduct> rows() const;
@@ -192,6 +197,8 @@ private:
     // Redraws from the state and inputs and follows what they key.
     void sync();
     void showSearchBorder();
+    std::optional<QString> shownNotice() const;
+    void showNotice();
     void showChips();
     void showResults();
     void showPagination();

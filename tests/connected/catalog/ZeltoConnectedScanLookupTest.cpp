@@ -194,6 +194,134 @@ TEST_F(ScanLookupTest, AScanCostsOneRequestAndAStaleIndexOneFullReadInTheBackgro
     }
 }
 
+// Three pages of articles as the service sends them, the milk first.
+std::vector<JsonValue> threePages(const char* milkPrice)
+{
+    std::vector<JsonValue> products{FakeServiceCatalog::product(
+        "milk", QStringLiteral("Leche"), "LECHE",
+        {{"barcodeText", JsonValue("750100")}, {"price", JsonValue::number(milkPrice)}})};
+    for (int i = 1; i < 250; ++i)
+        products.push_back(FakeServiceCatalog::product(QStringLiteral("p-%1").arg(i), QStringLiteral("Artículo %1").arg(i),
+                                                       QStringLiteral("ART-%1").arg(i)));
+    return products;
+}
+
+bool isPage(const FakeService::Request& request, int page)
+{
+    return request.path == kScanLookupProducts && !isSearch(request)
+        && request.queryValue("page") == QString::number(page);
+}
+
+TEST_F(ScanLookupTest, AnOpenedRegisterReadsItsCatalogWithoutAScanAndItsFirstScanCostsOneRequest)
+{
+    catalog.products = threePages("12.5");
+    const auto kept = lookup();
+    QSignalSpy spy(kept.get(), &Lookup::indexed);
+    kept->open();
+    ASSERT_TRUE(indexed(spy, 1));
+    EXPECT_EQ(pageReads(), 3);
+    EXPECT_EQ(kept->state(), Lookup::State{});
+    const auto found = await(Lookup::find(kept.get(), QStringLiteral("750100")));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id(), QStringLiteral("milk"));
+    EXPECT_EQ(productReads(), 1);
+    EXPECT_EQ(pageReads() + searches(), 3) << "nothing but the article's own read";
+}
+
+// The opening read is held page by page: a scan that comes meanwhile waits
+// for its end, without a request of its own, and is answered then as any
+// scan on an index is.
+TEST_F(ScanLookupTest, AScanBeforeTheOpeningReadEndsWaitsForItAndSaysHowFarItIs)
+{
+    using Reading = Lookup::Reading;
+    struct Case {
+        const char* name;
+        QString code;
+        // The last page's paging is broken: the read fails.
+        bool lastPageFails;
+        const char* verdict;
+        int productReads;
+        int searches;
+    };
+    const Case cases[] = {
+        {"an article of the catalog: its own read, with the price changed meanwhile", "750100", false, "milk", 1, 0},
+        {"a code nothing carries: one search", "7509999", false, "-", 0, 1},
+        {"the read fails: the scan shares its failure", "750100", true, "refused", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.clearLog();
+        catalog.products = threePages("12.5");
+        catalog.alter = [&](const FakeService::Request& request, JsonValue& reply) {
+            if (c.lastPageFails && isPage(request, 3))
+                reply = JsonValue(JsonValue::Object{{"data", JsonValue(JsonValue::Array{})}});
+        };
+        catalog.hold = [](const FakeService::Request& request) {
+            return request.path == kScanLookupProducts && !isSearch(request);
+        };
+        const auto kept = lookup();
+        kept->open();
+        const auto asked = [&](int page) {
+            return QTest::qWaitFor([&] { return service.heldIndex(kScanLookupProducts) >= 0 && pageReads() == page; },
+                                   20000);
+        };
+        ASSERT_TRUE(asked(1)) << "read without a scan";
+        EXPECT_EQ(kept->state(), (Lookup::State{Reading{0, std::nullopt}, false}));
+        ASSERT_TRUE(catalog.release(kScanLookupProducts));
+        ASSERT_TRUE(asked(2));
+        EXPECT_EQ(kept->state(), (Lookup::State{Reading{1, 3}, false}));
+
+        // The milk's page is read; its price changes, and a scan comes.
+        catalog.products = threePages("14");
+        clock.advance(1s);
+        Started<std::optional<ZeltoConnectedProduct>> scanning(Lookup::find(kept.get(), c.code));
+        EXPECT_EQ(kept->state(), (Lookup::State{Reading{1, 3}, true}));
+        ASSERT_TRUE(catalog.release(kScanLookupProducts));
+        ASSERT_TRUE(asked(3));
+        EXPECT_EQ(kept->state(), (Lookup::State{Reading{2, 3}, true}));
+        EXPECT_FALSE(scanning.done()) << "nothing short of the whole catalog proves the answer";
+        EXPECT_EQ(productReads() + searches(), 0);
+
+        catalog.hold = nullptr;
+        ASSERT_TRUE(catalog.release(kScanLookupProducts));
+        Answer answer;
+        try {
+            const auto found = scanning.result();
+            answer.verdict = found ? found->id() : QStringLiteral("-");
+            if (found) {
+                EXPECT_EQ(found->priceCents, 1400) << "a price changed during the read reaches the scan";
+            }
+        } catch (const Error&) {
+            answer.verdict = QStringLiteral("refused");
+        }
+        answer.productReads = productReads();
+        answer.searches = searches();
+        answer.pageReads = pageReads();
+        expectAnswer(answer, c.verdict, c.productReads, c.searches, 3);
+        EXPECT_EQ(kept->state(), Lookup::State{});
+    }
+}
+
+// No scan waited for the opening read that failed: the first one after it
+// is told, as the one that waited would have been, and the next ones have
+// the search until the gap has passed.
+TEST_F(ScanLookupTest, AnOpeningReadThatFailedIsToldToTheFirstScanAfterIt)
+{
+    catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE")};
+    // A page without its paging cannot be trusted whole.
+    catalog.alter = [&](const FakeService::Request& request, JsonValue& reply) {
+        if (!isSearch(request) && request.path == kScanLookupProducts)
+            reply = JsonValue(JsonValue::Object{{"data", JsonValue(JsonValue::Array{})}});
+    };
+    const auto kept = lookup();
+    QSignalSpy ended(kept.get(), &Lookup::fullReadEnded);
+    kept->open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 20000));
+    expectAnswer(scan(*kept, "leche"), "refused", 0, 0, 0);
+    expectAnswer(scan(*kept, "leche"), "milk", 0, 1, 0);
+    EXPECT_EQ(ended.count(), 1);
+}
+
 TEST_F(ScanLookupTest, AFailedFullReadIsNotTriedAgainWithinTheGap)
 {
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE")};
@@ -305,7 +433,7 @@ TEST_F(ScanLookupTest, AKeptIndexIsReadAgainAtItsAgeAndAfterAChangeOnceTheGapHas
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE")};
     const auto idle = lookup();
     idle->catalogChanged();
-    EXPECT_EQ(clock.pendingSleeps(), 0) << "a register that never scans never reads for it";
+    EXPECT_EQ(clock.pendingSleeps(), 0) << "a lookup neither opened nor scanned never reads for it";
 
     const auto kept = lookup();
     QSignalSpy spy(kept.get(), &Lookup::indexed);
@@ -353,48 +481,59 @@ TEST_F(ScanLookupTest, AKeptIndexIsReadAgainAtItsAgeAndAfterAChangeOnceTheGapHas
 
 TEST_F(ScanLookupTest, AnHourOfSellingReadsTheWholeCatalogAtMostFourTimesAndChangesStillReachTheScans)
 {
-    catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
-                                                    {{"barcodeText", JsonValue("750100")}})};
-    const auto kept = lookup();
-    QSignalSpy spy(kept.get(), &Lookup::indexed);
-    ASSERT_EQ(scan(*kept, "750100").verdict, "milk");
-    // Every read begun has been made into an index (one page holds the
-    // catalog, so page reads are full reads).
-    const auto settled = [&] { return QTest::qWaitFor([&] { return spy.count() == pageReads(); }, 20000); };
-    // A scan every 20 seconds and a sale, which the service tells as a
-    // change of the catalog, every minute, for an hour. At minute 10 the
-    // milk's price changes and a juice known only by its barcode (which the
-    // service's search does not look at) is added.
-    const QString juice = QStringLiteral("750300");
-    std::optional<int> juiceFoundAt;
-    for (int second = 20; second < 3600; second += 20) {
-        SCOPED_TRACE(second);
-        clock.advance(20s);
-        if (second == 600) {
-            catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
-                                                            {{"barcodeText", JsonValue("750100")},
-                                                             {"price", JsonValue::number("14")}}),
-                                FakeServiceCatalog::product("juice", QStringLiteral("Jugo"), "JUGO",
-                                                            {{"barcodeText", JsonValue(juice)}})};
+    // The register's lookup, opened with it; one never opened makes its
+    // first index at its first scan.
+    for (const bool opened : {true, false}) {
+        SCOPED_TRACE(opened ? "opened" : "first index made by a scan");
+        service.clearLog();
+        catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
+                                                        {{"barcodeText", JsonValue("750100")}})};
+        const auto kept = lookup();
+        QSignalSpy spy(kept.get(), &Lookup::indexed);
+        if (opened) {
+            kept->open();
+            ASSERT_TRUE(indexed(spy, 1));
         }
-        if (second % 60 == 0)
-            kept->catalogChanged();
-        if (second % 40 == 0) {
-            const Answer answer = scan(*kept, juice);
-            if (answer.verdict == QStringLiteral("juice") && !juiceFoundAt)
-                juiceFoundAt = second;
-        } else {
-            const auto milk = await(Lookup::find(kept.get(), QStringLiteral("750100")));
-            ASSERT_TRUE(milk);
-            EXPECT_EQ(milk->priceCents, second >= 600 ? 1400 : 1250) << "a price reaches the next scan";
+        ASSERT_EQ(scan(*kept, "750100").verdict, "milk");
+        // Every read begun has been made into an index (one page holds the
+        // catalog, so page reads are full reads).
+        const auto settled = [&] { return QTest::qWaitFor([&] { return spy.count() == pageReads(); }, 20000); };
+        // A scan every 20 seconds and a sale, which the service tells as a
+        // change of the catalog, every minute, for an hour. At minute 10 the
+        // milk's price changes and a juice known only by its barcode (which
+        // the service's search does not look at) is added.
+        const QString juice = QStringLiteral("750300");
+        std::optional<int> juiceFoundAt;
+        for (int second = 20; second < 3600; second += 20) {
+            SCOPED_TRACE(second);
+            clock.advance(20s);
+            if (second == 600) {
+                catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
+                                                                {{"barcodeText", JsonValue("750100")},
+                                                                 {"price", JsonValue::number("14")}}),
+                                    FakeServiceCatalog::product("juice", QStringLiteral("Jugo"), "JUGO",
+                                                                {{"barcodeText", JsonValue(juice)}})};
+            }
+            if (second % 60 == 0)
+                kept->catalogChanged();
+            if (second % 40 == 0) {
+                const Answer answer = scan(*kept, juice);
+                if (answer.verdict == QStringLiteral("juice") && !juiceFoundAt)
+                    juiceFoundAt = second;
+            } else {
+                const auto milk = await(Lookup::find(kept.get(), QStringLiteral("750100")));
+                ASSERT_TRUE(milk);
+                EXPECT_EQ(milk->priceCents, second >= 600 ? 1400 : 1250) << "a price reaches the next scan";
+            }
+            ASSERT_TRUE(settled());
         }
-        ASSERT_TRUE(settled());
+        EXPECT_LE(pageReads(), 4);
+        EXPECT_GE(pageReads(), 3) << "the changes told are still read in the background";
+        ASSERT_TRUE(juiceFoundAt);
+        EXPECT_LE(*juiceFoundAt,
+                  600 + int(std::chrono::duration_cast<std::chrono::seconds>(Lookup::kReadGap).count()) + 40)
+            << "a new barcode reaches the scans within the gap after its change is told";
     }
-    EXPECT_LE(pageReads(), 4);
-    EXPECT_GE(pageReads(), 3) << "the changes told are still read in the background";
-    ASSERT_TRUE(juiceFoundAt);
-    EXPECT_LE(*juiceFoundAt, 600 + int(std::chrono::duration_cast<std::chrono::seconds>(Lookup::kReadGap).count()) + 40)
-        << "a new barcode reaches the scans within the gap after its change is told";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
+#include "connected/catalog/ZeltoConnectedScanLookup.h"
 #include "connected/session/AccountTestFixture.h"
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
 #include "connected/workspace/ZeltoConnectedCodeScan.h"
@@ -70,10 +71,14 @@ protected:
         return *view;
     }
     bool until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
-    // The view's load has ended and every report is in.
+    // The view's load and the scans' full read have ended and every report
+    // is in.
     bool idle()
     {
-        return until([&] { return !reports.isEmpty() && reports.last() != Status::loading && !view->isBusy(); });
+        return until([&] {
+            return !reports.isEmpty() && reports.last() != Status::loading && !view->isBusy()
+                && !view->scanLookup().state().fullRead;
+        });
     }
     template <typename T = QWidget>
     T* named(const QString& name) const
@@ -535,8 +540,9 @@ TEST_F(CatalogViewTest, StockIsAskedEvery15SecondsForTheTrackedArticlesOnScreenW
 
     // The same articles in another order do not restart the polling.
     std::reverse(catalog.products.begin(), catalog.products.end());
+    const int reads = service.count(kProducts);
     view->setRevision(1);
-    ASSERT_TRUE(until([&] { return service.count(kProducts) == 2 && !view->isBusy(); }));
+    ASSERT_TRUE(until([&] { return service.count(kProducts) == reads + 1 && !view->isBusy(); }));
     EXPECT_TRUE(asked(2));
 
     // Another program in front does not stop it: the register behind it

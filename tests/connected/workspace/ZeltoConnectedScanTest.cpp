@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "connected/catalog/ZeltoConnectedScanLookup.h"
 #include "connected/orders/screen/ZeltoConnectedOrderDetailView.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
 #include "connected/session/AccountTestFixture.h"
@@ -62,7 +63,9 @@ protected:
         AccountTest::TearDown();
     }
 
-    ZeltoConnectedRegisterWorkspace& settled()
+    // The register open and its first loads over; with `catalogRead`, the
+    // scans' first full read of its catalog too.
+    ZeltoConnectedRegisterWorkspace& settled(bool catalogRead = true)
     {
         ready();
         workspace = std::make_unique<ZeltoConnectedWorkspace>(
@@ -71,7 +74,10 @@ protected:
         workspace->show();
         ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
         EXPECT_NE(open, nullptr);
-        EXPECT_TRUE(until([&] { return open->state().initialRegisterSettled && !open->catalog().isBusy(); }));
+        EXPECT_TRUE(until([&] {
+            return open->state().initialRegisterSettled && !open->catalog().isBusy()
+                && !(catalogRead && open->catalog().scanLookup().state().fullRead);
+        }));
         return *open;
     }
     template <typename T = QWidget>
@@ -102,8 +108,10 @@ protected:
         return panel && panel->isVisible() ? panel : nullptr;
     }
 
-    FakeServiceCatalog catalog{service, fake};
+    // In the order the shop takes their routes: the catalog's read of one
+    // article is not the operations' catch-all.
     FakeServiceOperations operations{service, fake};
+    FakeServiceCatalog catalog{service, fake};
     FakeServiceSales sales{operations};
     FakeClock workspaceClock;
     ZeltoMemorySettingsStore settings;
@@ -208,15 +216,70 @@ TEST_F(ScanTest, AScannedArticleGoesInWithTheScanQuantityWhichThenReturnsToOne)
     EXPECT_FALSE(back->isVisible());
 }
 
+// The register reads its whole catalog as it opens, three pages here: its
+// own first page is that read's first too, and the other two are held. A
+// code scanned meanwhile is answered once they came, the screen saying
+// how far the read is until then.
+TEST_F(ScanTest, AScanBeforeTheCatalogIsReadSaysHowFarItIsAndAddsTheArticleAtItsEnd)
+{
+    for (int i = 2; i <= 250; ++i)
+        catalog.products.push_back(FakeServiceCatalog::product(QStringLiteral("p-%1").arg(i),
+                                                               QStringLiteral("Artículo %1").arg(i),
+                                                               QStringLiteral("ART-%1").arg(i)));
+    catalog.hold = [](const FakeService::Request& request) {
+        return request.path == kScanProducts && request.queryValue("page") != QStringLiteral("1");
+    };
+    ZeltoConnectedRegisterWorkspace& open = settled(false);
+    ASSERT_TRUE(until([&] { return service.heldIndex(kScanProducts) >= 0; }));
+    EXPECT_EQ(open.catalog().notice(), QString()) << "nothing to say while no scan waits";
+    auto* notice = named<QLabel>("zelto-connected-notice");
+
+    workspaceClock.advance(std::chrono::seconds(1));
+    field()->setText(QStringLiteral("abc"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    const QString first = QStringLiteral("Preparando el catálogo… 1 de 3 páginas");
+    ASSERT_TRUE(until([&] { return open.catalog().notice() == first; })) << open.catalog().notice().toStdString();
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), first);
+    EXPECT_TRUE(open.catalog().isBusy());
+    EXPECT_FALSE(named<QToolButton>("zelto-connected-scan-look-up")->isEnabled());
+    EXPECT_EQ(field()->text(), QStringLiteral("abc"));
+    ASSERT_TRUE(catalog.release(kScanProducts));
+    EXPECT_TRUE(until([&] { return notice->text() == QStringLiteral("Preparando el catálogo… 2 de 3 páginas"); }));
+    EXPECT_TRUE(open.sale().catalogLines().empty());
+
+    ASSERT_TRUE(until([&] { return service.heldIndex(kScanProducts) >= 0; }));
+    ASSERT_TRUE(catalog.release(kScanProducts));
+    ASSERT_TRUE(until([&] { return !open.catalog().isBusy(); }));
+    ASSERT_EQ(open.sale().catalogLines().size(), 1u) << open.catalog().notice().toStdString();
+    EXPECT_EQ(open.catalog().state().lookup->documentID, QStringLiteral("p-1"));
+    EXPECT_EQ(open.catalog().notice(), QString());
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(field()->text(), QString());
+    EXPECT_EQ(service.count(kScanProducts + QStringLiteral("/p-1")), 1) << "answered with the article's own read";
+
+    // Every scan from then on costs that one request of the catalog.
+    const auto catalogReads = [&] {
+        const auto sent = service.requests();
+        return std::count_if(sent.begin(), sent.end(), [](const FakeService::Request& request) {
+            return request.path.startsWith(kScanProducts);
+        });
+    };
+    const auto reads = catalogReads();
+    submit(open, QStringLiteral("abc"));
+    EXPECT_EQ(open.sale().catalogLines().front().quantity, 2);
+    EXPECT_EQ(catalogReads() - reads, 1);
+}
+
 TEST_F(ScanTest, ACodeTypedWhileTheLookupRunsStaysInTheField)
 {
     ZeltoConnectedRegisterWorkspace& open = settled();
     setScanQuantity(QStringLiteral("5"));
-    // While the catalog is read the quantity cannot change, and the person
+    // While the article is read the quantity cannot change, and the person
     // starts typing the next code.
     std::optional<bool> quantityEnabled;
     catalog.alter = [&](const FakeService::Request& request, JsonValue&) {
-        if (quantityEnabled || request.path != kScanProducts)
+        if (quantityEnabled || !request.path.startsWith(kScanProducts))
             return;
         quantityEnabled = named("zelto-connected-scan-quantity")->isEnabled();
         field()->setText(QStringLiteral("abc7"));
@@ -233,6 +296,7 @@ TEST_F(ScanTest, AFailedLookupKeepsTheCodeForAnotherAttempt)
 {
     ZeltoConnectedRegisterWorkspace& open = settled();
     service.on("GET", kScanProducts, [](const FakeService::Request&) { return FakeService::Reply::empty(503); });
+    catalog.productFailure = 503;
     submit(open, QStringLiteral("abc"));
     EXPECT_FALSE(open.catalog().notice().isEmpty());
     EXPECT_EQ(field()->text(), QStringLiteral("abc"));
