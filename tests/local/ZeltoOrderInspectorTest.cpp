@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "domain/ZeltoMoney.h"
+#include "domain/ZeltoTotals.h"
 #include "local/ZeltoOrderInspector.h"
 #include "local/engine/LocalTestSupport.h"
 #include "ui/ScreenTestSupport.h"
@@ -698,6 +699,48 @@ TEST_F(OrderInspectorTest, FunctionsMenuEntriesFollowTheOrder)
                                   QStringLiteral("details"), QStringLiteral("quotes"), QStringLiteral("customer"),
                                   QStringLiteral("clear")}));
     EXPECT_FALSE(panel->showsFunctions());
+}
+
+// Opened for one order, the functions are folded for the next: one that
+// follows a sale or a pause by the shortcut, whose entries were not pressed,
+// and the register that comes back from another section.
+TEST_F(OrderInspectorTest, TheFunctionsFoldForTheNextOrderAndWhenThePanelIsLeft)
+{
+    open(business(true), true);
+    QApplication::setActiveWindow(panel.get());
+    auto* toggle = named<QPushButton>(*panel, QStringLiteral("zelto-local-sale-functions"));
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a sale recorded",
+         [&] {
+             const ZeltoOrder order = store->state().order;
+             store->complete(order, LocalTest::cash(ZeltoTotals(order).totalCents()));
+         }},
+        {"the order paused by its shortcut",
+         [&] { QTest::keyClick(panel.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"the panel left for another section",
+         [&] {
+             panel->hide();
+             panel->show();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->add(QStringLiteral("cafe"), 1);
+        toggle->click();
+        ASSERT_TRUE(panel->showsFunctions());
+        c.act();
+        EXPECT_FALSE(panel->showsFunctions());
+        EXPECT_FALSE(shown(named(*panel, QStringLiteral("zelto-local-pause-order")), *panel));
+        EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Contraído"));
+    }
+    // A change of the same order leaves them as the cashier put them.
+    toggle->click();
+    store->add(QStringLiteral("pan"), 1);
+    EXPECT_TRUE(panel->showsFunctions());
 }
 
 TEST_F(OrderInspectorTest, QuotesAreOfferedOnlyByTheDemonstration)
