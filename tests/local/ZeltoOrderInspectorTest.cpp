@@ -15,6 +15,7 @@
 #include "local/ZeltoOrderInspector.h"
 #include "local/engine/LocalTestSupport.h"
 #include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoRegisterStyle.h"
 
 namespace {
@@ -650,6 +651,37 @@ TEST_F(OrderInspectorTest, QuickTenderCarriesItsMethodAndSpokenLabel)
     ASSERT_NE(card, nullptr);
     card->click();
     EXPECT_EQ(calls, QStringList{QStringLiteral("payment:card")});
+}
+
+// Every line draws its unit price and its amount at the panel's size: none
+// a size smaller than its neighbours because its figure, measured by the
+// label, came out a pixel short of the room it is drawn in.
+TEST_F(OrderInspectorTest, EveryLineDrawsItsFiguresAtThePanelsSize)
+{
+    ZeltoDemoState state = business(true);
+    state.catalog.clear();
+    state.order.lines.clear();
+    const int64_t prices[] = {81'200, 89'900, 11'600, 9'700, 49'000, 1'250, 3'500, 11'900, 5'500, 7'500, 23'400, 64'800};
+    for (int64_t cents : prices) {
+        const QByteArray id = "p" + QByteArray::number(cents);
+        const ZeltoProduct item = LocalTest::product(id.constData(), id.constData(), cents, std::nullopt);
+        state.catalog.push_back(item);
+        state.order.lines.push_back(ZeltoOrderLine{item, 1, std::nullopt});
+    }
+    open(state, true);
+    drain();
+    int figures = 0;
+    for (const QString& name : {QStringLiteral("order-line-unit-price"), QStringLiteral("order-line-amount")})
+        for (QLabel* label : panel->findChildren<QLabel*>(name)) {
+            const auto* figure = dynamic_cast<const ZeltoAmountLabel*>(label);
+            ASSERT_NE(figure, nullptr);
+            if (!shown(figure, *panel))
+                continue;
+            SCOPED_TRACE(QString(name + u' ' + figure->text()).toStdString());
+            EXPECT_EQ(figure->drawnFont(), figure->font());
+            ++figures;
+        }
+    EXPECT_EQ(figures, 2 * int(std::size(prices)));
 }
 
 TEST_F(OrderInspectorTest, FunctionsMenuEntriesFollowTheOrder)
