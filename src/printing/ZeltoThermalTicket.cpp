@@ -236,8 +236,8 @@ QByteArray receipt(const ZeltoSale& sale, const ZeltoThermalProfile& profile, co
             ticket.text(QStringLiteral("SKU: ") + line.product.sku);
         ticket.row(QString::number(line.quantity) + QStringLiteral(" x ") + currency(line.unitCents()),
                    currency(line.grossCents()));
-        // A price changed at the till keeps the catalog's beside it, so the
-        // customer sees the change rather than a price unlike the shelf's.
+        // A price changed at the till prints the catalog's under it, so the
+        // customer reads the change rather than a price unlike the shelf's.
         if (line.unitCents() != line.product.priceCents)
             ticket.amount(QStringLiteral("Precio original"), line.product.priceCents);
         if (i + 1 < sale.order.lines.size())
