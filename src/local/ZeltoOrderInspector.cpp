@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHash>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -651,6 +652,10 @@ void ZeltoOrderInspector::refresh()
     const ZeltoOrder& order = m_store.state().order;
     const ZeltoTotals totals(order);
     const bool quoting = m_store.isDemoQuoting();
+    // Opened for one order, the functions leave the next one its lines'
+    // height: a recorded or paused order is followed by a folded list.
+    if (std::exchange(m_shownOrder, order.id) != order.id)
+        m_showFunctions = false;
     refreshHeading(order, quoting);
     refreshFunctions(order, quoting);
     refreshLines(order);
@@ -1023,6 +1028,17 @@ void ZeltoOrderInspector::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (width() - 2 * kPanelInset != m_rowsRoom)
         refreshLines(m_store.state().order);
+}
+
+void ZeltoOrderInspector::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Left for another section, the register comes back with its functions
+    // folded; a minimised window keeps them as they were.
+    if (event->spontaneous() || !m_showFunctions)
+        return;
+    m_showFunctions = false;
+    refreshFunctions(m_store.state().order, m_store.isDemoQuoting());
 }
 
 void ZeltoOrderInspector::changeEvent(QEvent* event)

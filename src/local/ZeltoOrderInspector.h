@@ -42,6 +42,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     enum class PaymentMode { quoting, noShift, charge };
@@ -93,6 +94,8 @@ private:
     Perform m_perform;
 
     bool m_showFunctions = false;
+    // The order the panel shows: the functions fold for the next one.
+    QUuid m_shownOrder;
     bool m_breakdownExpanded = false;
     // The rows shown, in the order's line order.
     std::vector<LineRow*> m_rows;

@@ -259,9 +259,14 @@ QByteArray receipt(const ZeltoSale& sale, const ZeltoThermalProfile& profile, co
 
     Builder ticket(profile);
     ticket.bold(true);
-    ticket.center(sale.receiptBusinessName.value_or(sale.businessName.value_or(QStringLiteral("Quembino Zelto"))));
+    const QString name = sale.receiptBusinessName.value_or(sale.businessName.value_or(QStringLiteral("Quembino Zelto")));
+    ticket.center(name);
     ticket.bold(false);
-    ticket.center(sale.receiptBranchName.value_or(sale.businessName.value_or(QStringLiteral("Centro"))));
+    // A free local business has no branch of its own: the line would only
+    // repeat the name just printed above it.
+    const QString branch = sale.receiptBranchName.value_or(sale.businessName.value_or(QStringLiteral("Centro")));
+    if (branch != name)
+        ticket.center(branch);
     ticket.append({});
     ticket.bold(true);
     ticket.center(QStringLiteral("NOTA DE VENTA"));
@@ -287,6 +292,10 @@ QByteArray receipt(const ZeltoSale& sale, const ZeltoThermalProfile& profile, co
             ticket.text(QStringLiteral("SKU: ") + line.product.sku);
         ticket.row(QString::number(line.quantity) + QStringLiteral(" x ") + currency(line.unitCents()),
                    currency(line.grossCents()));
+        // A price changed at the till prints the catalog's under it, so the
+        // customer reads the change rather than a price unlike the shelf's.
+        if (line.unitCents() != line.product.priceCents)
+            ticket.amount(QStringLiteral("Precio original"), line.product.priceCents);
         if (i + 1 < sale.order.lines.size())
             ticket.append({});
     }

@@ -30,15 +30,24 @@ QFont ZeltoAmountLabel::scaled(qreal factor) const
     return result;
 }
 
+int ZeltoAmountLabel::widthFor(const QFont& font) const
+{
+    const QMargins margins = contentsMargins();
+    return margins.left() + margins.right() + 2 * margin() + textWidth(font);
+}
+
+// Measured as drawnFont measures, not as QLabel does: QLabel's measure can
+// be a pixel short of it, and a label given only that would draw its figure
+// a size smaller, ending left of the amounts above and below it.
 QSize ZeltoAmountLabel::sizeHint() const
 {
-    return QLabel::sizeHint();
+    const QSize full = QLabel::sizeHint();
+    return QSize(std::max(full.width(), widthFor(font())), full.height());
 }
 
 QSize ZeltoAmountLabel::minimumSizeHint() const
 {
-    const QSize full = QLabel::minimumSizeHint();
-    return QSize(full.width() - textWidth(font()) + textWidth(scaled(kSmallest)), full.height());
+    return QSize(widthFor(scaled(kSmallest)), QLabel::minimumSizeHint().height());
 }
 
 QFont ZeltoAmountLabel::drawnFont() const

@@ -22,5 +22,7 @@ protected:
 
 private:
     int textWidth(const QFont& font) const;
+    // The label's width that draws its text whole in `font`.
+    int widthFor(const QFont& font) const;
     QFont scaled(qreal factor) const;
 };

@@ -11,9 +11,11 @@
 #include <QToolButton>
 
 #include "domain/ZeltoMoney.h"
+#include "domain/ZeltoTotals.h"
 #include "local/ZeltoOrderInspector.h"
 #include "local/engine/LocalTestSupport.h"
 #include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoRegisterStyle.h"
 
 namespace {
@@ -651,6 +653,37 @@ TEST_F(OrderInspectorTest, QuickTenderCarriesItsMethodAndSpokenLabel)
     EXPECT_EQ(calls, QStringList{QStringLiteral("payment:card")});
 }
 
+// Every line draws its unit price and its amount at the panel's size: none
+// a size smaller than its neighbours because its figure, measured by the
+// label, came out a pixel short of the room it is drawn in.
+TEST_F(OrderInspectorTest, EveryLineDrawsItsFiguresAtThePanelsSize)
+{
+    ZeltoDemoState state = business(true);
+    state.catalog.clear();
+    state.order.lines.clear();
+    const int64_t prices[] = {81'200, 89'900, 11'600, 9'700, 49'000, 1'250, 3'500, 11'900, 5'500, 7'500, 23'400, 64'800};
+    for (int64_t cents : prices) {
+        const QByteArray id = "p" + QByteArray::number(cents);
+        const ZeltoProduct item = LocalTest::product(id.constData(), id.constData(), cents, std::nullopt);
+        state.catalog.push_back(item);
+        state.order.lines.push_back(ZeltoOrderLine{item, 1, std::nullopt});
+    }
+    open(state, true);
+    drain();
+    int figures = 0;
+    for (const QString& name : {QStringLiteral("order-line-unit-price"), QStringLiteral("order-line-amount")})
+        for (QLabel* label : panel->findChildren<QLabel*>(name)) {
+            const auto* figure = dynamic_cast<const ZeltoAmountLabel*>(label);
+            ASSERT_NE(figure, nullptr);
+            if (!shown(figure, *panel))
+                continue;
+            SCOPED_TRACE(QString(name + u' ' + figure->text()).toStdString());
+            EXPECT_EQ(figure->drawnFont(), figure->font());
+            ++figures;
+        }
+    EXPECT_EQ(figures, 2 * int(std::size(prices)));
+}
+
 TEST_F(OrderInspectorTest, FunctionsMenuEntriesFollowTheOrder)
 {
     open(business());
@@ -698,6 +731,48 @@ TEST_F(OrderInspectorTest, FunctionsMenuEntriesFollowTheOrder)
                                   QStringLiteral("details"), QStringLiteral("quotes"), QStringLiteral("customer"),
                                   QStringLiteral("clear")}));
     EXPECT_FALSE(panel->showsFunctions());
+}
+
+// Opened for one order, the functions are folded for the next: one that
+// follows a sale or a pause by the shortcut, whose entries were not pressed,
+// and the register that comes back from another section.
+TEST_F(OrderInspectorTest, TheFunctionsFoldForTheNextOrderAndWhenThePanelIsLeft)
+{
+    open(business(true), true);
+    QApplication::setActiveWindow(panel.get());
+    auto* toggle = named<QPushButton>(*panel, QStringLiteral("zelto-local-sale-functions"));
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a sale recorded",
+         [&] {
+             const ZeltoOrder order = store->state().order;
+             store->complete(order, LocalTest::cash(ZeltoTotals(order).totalCents()));
+         }},
+        {"the order paused by its shortcut",
+         [&] { QTest::keyClick(panel.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier); }},
+        {"the panel left for another section",
+         [&] {
+             panel->hide();
+             panel->show();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->add(QStringLiteral("cafe"), 1);
+        toggle->click();
+        ASSERT_TRUE(panel->showsFunctions());
+        c.act();
+        EXPECT_FALSE(panel->showsFunctions());
+        EXPECT_FALSE(shown(named(*panel, QStringLiteral("zelto-local-pause-order")), *panel));
+        EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Contraído"));
+    }
+    // A change of the same order leaves them as the cashier put them.
+    toggle->click();
+    store->add(QStringLiteral("pan"), 1);
+    EXPECT_TRUE(panel->showsFunctions());
 }
 
 TEST_F(OrderInspectorTest, QuotesAreOfferedOnlyByTheDemonstration)

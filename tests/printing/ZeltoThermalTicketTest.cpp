@@ -129,8 +129,10 @@ TEST(ZeltoThermalTicketReceipt, FreeLocalSaleNamesTheBusinessAndPrintsTheLogo)
         const EscPosTicket decoded = decode(ZeltoThermalTicket::receipt(freeLocalSale(), c.profile, kMexico));
         const int columns = int(c.profile.effectiveColumns());
         const QStringList lines = decoded.lines();
+        // Named once: the business has no branch to print under its name.
         EXPECT_EQ(lines[1], centredTicket(QStringLiteral("Cafetería La Esquina"), columns));
-        EXPECT_EQ(lines[2], centredTicket(QStringLiteral("Cafetería La Esquina"), columns));
+        EXPECT_EQ(lines.count(centredTicket(QStringLiteral("Cafetería La Esquina"), columns)), 1);
+        EXPECT_EQ(lines[2], QString());
         EXPECT_TRUE(lines.contains(centredTicket(QStringLiteral("VENTA LOCAL · NO ES CFDI"), columns)));
         EXPECT_FALSE(lines.contains(QStringLiteral("No se realizó ningún cargo bancario.")));
         const EscPosItem* logo = decoded.first(Kind::raster);
@@ -218,6 +220,26 @@ TEST(ZeltoThermalTicketReceipt, PrintsTheSalesVariants)
              s.order.notes = QStringLiteral("Entregar en la puerta trasera del local, junto a la bodega");
          },
          {QStringLiteral("Nota: Entregar en la puerta trasera del local,"), QStringLiteral("junto a la bodega")},
+         {}},
+        {"a price changed at the till: the catalog price under its line, the others without",
+         [](ZeltoSale& s) {
+             s.order.lines[0].quantity = 2;
+             s.order.lines[0].priceOverrideCents = 1500;
+             s.order.lines[1].priceOverrideCents = 1000;
+             s.totals = ZeltoTotals(s.order);
+             s.payment.parts[0].amountCents = s.payment.parts[0].receivedCents = s.totals.totalCents();
+         },
+         {QStringLiteral("Agua"), rowTicket(QStringLiteral("2 x $15.00"), QStringLiteral("$30.00")),
+          amountTicket(QStringLiteral("Precio original"), 2000), QString(), QStringLiteral("Pan"),
+          rowTicket(QStringLiteral("1 x $10.00"), QStringLiteral("$10.00")), amountTicket(QStringLiteral("Base neta"), 3448)},
+         {amountTicket(QStringLiteral("Precio original"), 1000)}},
+        {"a branch of its own under the business name",
+         [](ZeltoSale& s) {
+             s.businessName = QStringLiteral("Cafetería La Esquina");
+             s.receiptBranchName = QStringLiteral("Sucursal Norte");
+         },
+         {centredTicket(QStringLiteral("Cafetería La Esquina")), centredTicket(QStringLiteral("Sucursal Norte")), QString(),
+          centredTicket(QStringLiteral("NOTA DE VENTA"))},
          {}},
         {"receipt names of the sale",
          [](ZeltoSale& s) {

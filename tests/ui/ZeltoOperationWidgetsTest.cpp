@@ -1,13 +1,18 @@
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoError.h"
 #include "platform/JsonValue.h"
+#include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 namespace {
@@ -45,6 +50,34 @@ TEST(ZeltoOperationWidgets, AFailureIsShownInItsOwnSentenceOrTheGeneralOneNeverI
         EXPECT_FALSE(ZeltoOperationWidgets::attempt(line, c.fail));
         EXPECT_EQ(line->text(), c.shown);
         delete line;
+    }
+}
+
+// A column of amount rows, as the cash screen lists the shift's figures:
+// each amount drawn at its full size, all ending on the column's right edge.
+TEST(ZeltoOperationWidgets, AmountRowsDrawEveryFigureWholeOnOneRightEdge)
+{
+    QWidget column;
+    auto* rows = new QVBoxLayout(&column);
+    std::vector<ZeltoAmountLabel*> amounts;
+    for (const char* figure : {"$899.00", "$116.00", "$97.00", "$0.00", "$490.00", "$812.00", "$1,234,567.89"}) {
+        QLabel* value = nullptr;
+        rows->addWidget(ZeltoOperationWidgets::amountRow(QStringLiteral("Tarjeta crédito"), QString::fromUtf8(figure),
+                                                         &column, nullptr, &value));
+        amounts.push_back(static_cast<ZeltoAmountLabel*>(value));
+    }
+    column.resize(480, column.sizeHint().height());
+    column.show();
+    QCoreApplication::processEvents();
+    std::optional<int> edge;
+    for (ZeltoAmountLabel* amount : amounts) {
+        SCOPED_TRACE(amount->text().toStdString());
+        EXPECT_EQ(amount->drawnFont(), amount->font()) << "drawn at its full size";
+        const int end = amount->mapTo(&column, amount->contentsRect().topLeft()).x()
+                        + QFontMetrics(amount->drawnFont()).horizontalAdvance(amount->text());
+        if (!edge)
+            edge = end;
+        EXPECT_NEAR(end, *edge, 1);
     }
 }
 

@@ -70,6 +70,9 @@ public:
 
     // Reloads unless an action runs; a cancelled reload changes nothing.
     QCoro::Task<> refresh(ZeltoCancelToken cancel = {});
+    // Forgets the notice of the last act: it answers that act while the
+    // cashier stays, and a later visit shows the shift as it is.
+    void dismissNotice() { setNotice(std::nullopt); }
 
     QCoro::Task<> open(int64_t openingCashCents, QString note);
     QCoro::Task<> recordMovement(QString sessionID, ZeltoConnectedCashMovement movement);

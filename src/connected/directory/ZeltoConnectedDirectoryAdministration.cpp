@@ -11,6 +11,7 @@
 #include "admin/ZeltoSettingsRequest.h"
 #include "connected/directory/ZeltoDirectoryError.h"
 #include "connected/gateway/ZeltoConnectedDirectoryReads.h"
+#include "connected/gateway/ZeltoConnectedOfflineFiscalReads.h"
 #include "connected/gateway/ZeltoConnectedSettingsRequests.h"
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/sale/wire/ZeltoConnectedTransferAttachment.h"
@@ -359,9 +360,26 @@ QCoro::Task<int64_t> uploadOf(Admin self, QString file)
     co_return co_await uploading;
 }
 
+QCoro::Task<QByteArray> treatmentsRead(Admin self, ZeltoCancelToken cancel)
+{
+    ZeltoConnectedAccount& account = accountOf(self);
+    const ZeltoConnectedCashOperator acting = account.cashOperator(self.scope);
+    if (ZeltoConnectedRole::canAuthorize(acting.role)) {
+        auto reading = read(self, request(QStringLiteral("/api/mobile/tax/categories"), "GET", {}), cancel);
+        co_return co_await reading;
+    }
+    // The administration requests admit managers only. Any operator reads
+    // the same list through the register's own read, as the offline
+    // preparations download it, so a cashier's inventory names the
+    // treatments as a manager's does.
+    auto reading = ZeltoConnectedOfflineFiscalReads::offlineFiscal(account, ZeltoOfflineFiscalRead::categories(),
+                                                                   acting.owner, std::move(cancel));
+    co_return co_await reading;
+}
+
 QCoro::Task<std::vector<Admin::TaxTreatment>> treatmentsOf(Admin self, ZeltoCancelToken cancel)
 {
-    auto reading = read(self, request(QStringLiteral("/api/mobile/tax/categories"), "GET", {}), cancel);
+    auto reading = treatmentsRead(self, std::move(cancel));
     const QByteArray bytes = co_await reading;
     std::vector<Admin::TaxTreatment> treatments = decodedReply([&] {
         const JsonValue data = envelope(bytes);

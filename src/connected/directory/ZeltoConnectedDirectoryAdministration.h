@@ -109,6 +109,8 @@ struct ZeltoConnectedDirectoryAdministration {
     QCoro::Task<> deleteProduct(QString id) const;
     // The service's id of the uploaded picture at `file`.
     QCoro::Task<int64_t> uploadProductImage(QString file) const;
+    // The branch's tax treatments, for every role: a manager reads them as
+    // the administration requests do, any other operator as the register.
     QCoro::Task<std::vector<TaxTreatment>> taxTreatments(ZeltoCancelToken cancel = {}) const;
     // Gives `treatment` to 1 to 200 articles in one request.
     QCoro::Task<> updateTax(std::set<QString> ids, TaxTreatment treatment) const;

@@ -47,6 +47,8 @@ constexpr auto kStockInterval = 15s;
 // The search field's and the code field's least widths side by side.
 constexpr int kSearchMinimumWidth = 205;
 constexpr int kCodeMinimumWidth = 160;
+// The catalog's margins, left and right together.
+constexpr int kCatalogSideMargins = 40;
 
 // What a shift read ended in.
 enum class ShiftRead { cancelled, failed, closed, open, review };
@@ -191,7 +193,7 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
 {
     setObjectName(QStringLiteral("zelto-connected-catalog-view"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 17, 20, 14);
+    column->setContentsMargins(kCatalogSideMargins / 2, 17, kCatalogSideMargins / 2, 14);
     column->setSpacing(13);
     buildHeader(column);
     m_counterSlot = new QVBoxLayout;
@@ -310,13 +312,21 @@ void ZeltoConnectedCatalogView::buildControls(QVBoxLayout* column)
 {
     auto* controls = new QVBoxLayout;
     controls->setSpacing(8);
-    auto* row = new QHBoxLayout;
+    // The chips, then the count and the layout beside them; the chips on a
+    // line of their own when they would not fit there whole (fitControls).
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight);
     row->setSpacing(10);
+    m_controlsRow = row;
     m_categories = chipStrip(QStringLiteral("zelto-connected-categories"), this);
     row->addWidget(m_categories, 1);
     m_categorySpace = new QWidget(this);
     m_categorySpace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(m_categorySpace, 1);
+    auto* tail = new QHBoxLayout;
+    tail->setSpacing(10);
+    // At the right end on a line of their own too.
+    tail->addStretch(1);
+    m_controlsTail = tail;
     auto* progress = new QProgressBar(this);
     progress->setObjectName(QStringLiteral("zelto-connected-catalog-progress"));
     ZeltoAccessibility::label(progress, QStringLiteral("Actualizando catálogo"));
@@ -325,15 +335,16 @@ void ZeltoConnectedCatalogView::buildControls(QVBoxLayout* column)
     progress->setFixedSize(16, 16);
     keepSpaceWhenHidden(progress);
     m_miniProgress = progress;
-    row->addWidget(m_miniProgress);
+    tail->addWidget(m_miniProgress);
     m_count = new QLabel(this);
     ZeltoAccessibility::identify(m_count, QStringLiteral("zelto-connected-result-count"));
     m_count->setStyleSheet(QStringLiteral("QLabel { color: palette(placeholder-text); font-weight: 500; }"));
     keepSpaceWhenHidden(m_count);
-    row->addWidget(m_count);
+    tail->addWidget(m_count);
     m_layoutPicker = new ZeltoCatalogLayoutPicker(m_settings, m_uiTesting, this);
     connect(m_layoutPicker, &ZeltoCatalogLayoutPicker::useGridChanged, this, &ZeltoConnectedCatalogView::sync);
-    row->addWidget(m_layoutPicker);
+    tail->addWidget(m_layoutPicker);
+    row->addLayout(tail);
     controls->addLayout(row);
     m_subcategories = chipStrip(QStringLiteral("zelto-connected-subcategories"), this);
     controls->addWidget(m_subcategories);
@@ -933,10 +944,21 @@ void ZeltoConnectedCatalogView::sync()
     m_miniProgress->setVisible(busy && !m_state.applyingFilter && !rows().empty());
     m_count->setText(resultCount());
     m_count->setVisible((m_state.page || m_state.lookup) && !m_state.applyingFilter);
+    fitControls();
     showResults();
     showPagination();
     followStock();
     Q_EMIT changed();
+}
+
+void ZeltoConnectedCatalogView::fitControls()
+{
+    const QWidget* chips = m_categories->isVisibleTo(this) ? m_categories->widget() : nullptr;
+    const int room = width() - kCatalogSideMargins;
+    const bool fits = !chips
+                      || chips->minimumSizeHint().width() + m_controlsRow->spacing() + m_controlsTail->sizeHint().width()
+                             <= room;
+    m_controlsRow->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 QPushButton* ZeltoConnectedCatalogView::chip(const QString& title, const QString& identifier,
@@ -983,6 +1005,12 @@ void ZeltoConnectedCatalogView::showChips()
             for (const auto& [id, name] : shown)
                 row->addWidget(chip(name, prefix + QString::number(id), [choose, id] { choose(id); }));
             row->addStretch(1);
+            // Each chip as wide as its heavier chosen title: choosing one
+            // moves none of the others.
+            for (QPushButton* button : strip->findChildren<QPushButton*>()) {
+                button->setStyleSheet(selectedStyle);
+                button->setMinimumWidth(button->sizeHint().width());
+            }
             area->setWidget(strip);
             // Not the window's grey a scroll area fills it with: the chips
             // lie on the catalog's own background.
@@ -1092,8 +1120,10 @@ void ZeltoConnectedCatalogView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     // Side by side while the search and the code field both fit, their
     // prompts whole.
-    const int needed = m_searchField->minimumWidth() + m_codeRow->minimumWidth() + m_searchControls->spacing() + 40;
+    const int needed =
+        m_searchField->minimumWidth() + m_codeRow->minimumWidth() + m_searchControls->spacing() + kCatalogSideMargins;
     m_searchControls->setDirection(width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    fitControls();
 }
 
 ZeltoConnectedCodeRow::Inputs ZeltoConnectedCatalogView::codeRowInputs(QPointer<ZeltoConnectedCatalogView> self)

@@ -200,6 +200,9 @@ private:
     std::optional<QString> shownNotice() const;
     void showNotice();
     void showChips();
+    // The category chips beside the count and the layout while they fit
+    // there whole, else on a line of their own above them.
+    void fitControls();
     void showResults();
     void showPagination();
     void followStock();
@@ -244,6 +247,8 @@ private:
     QToolButton* m_clearButton = nullptr;
     QToolButton* m_searchButton = nullptr;
     ZeltoConnectedCodeRow* m_codeRow = nullptr;
+    QBoxLayout* m_controlsRow = nullptr;
+    QBoxLayout* m_controlsTail = nullptr;
     QScrollArea* m_categories = nullptr;
     QWidget* m_categorySpace = nullptr;
     QWidget* m_miniProgress = nullptr;

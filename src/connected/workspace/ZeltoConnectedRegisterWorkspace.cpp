@@ -361,10 +361,12 @@ void ZeltoConnectedRegisterWorkspace::setSection(ZeltoSection section)
     // in the sales section.
     if (section == ZeltoSection::register_)
         m_sale->readDraftQuote();
-    if (section == ZeltoSection::cash)
+    if (section == ZeltoSection::cash) {
+        m_cash->dismissNotice();
         refreshCash();
-    else
+    } else {
         m_cashRefresh.cancel();
+    }
     showSection();
     showSale();
     if (m_deliveryAccess)

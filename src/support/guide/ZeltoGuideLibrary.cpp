@@ -254,9 +254,9 @@ void ZeltoGuideLibrary::toggleViewed(const QString& id)
     refresh();
 }
 
-void ZeltoGuideLibrary::select(std::optional<QString> id)
+void ZeltoGuideLibrary::select(const QString& id)
 {
-    m_state.selectedID = std::move(id);
+    m_state.selectedID = id;
     refresh();
 }
 
@@ -318,8 +318,9 @@ void ZeltoGuideLibrary::buildSidebar()
             auto* rowButton = new LessonRow(lesson.title);
             ZeltoAccessibility::identify(rowButton, QStringLiteral("zelto-guide-lesson-") + lesson.id, lesson.title);
             connect(rowButton, &QAbstractButton::clicked, this, [this, id = lesson.id] {
-                // Clicking the selected row again deselects it, as a list does.
-                select(m_state.selectedID == id ? std::nullopt : std::optional<QString>(id));
+                // Clicking the shown lesson again keeps it shown: an empty
+                // pane beside a list of lessons would say none was found.
+                select(id);
             });
             column->addWidget(rowButton);
             m_rows[lesson.id] = rowButton;

@@ -56,7 +56,7 @@ private:
                           const std::set<QString>& viewed);
     std::set<QString> viewedSet() const;
     void toggleViewed(const QString& id);
-    void select(std::optional<QString> id);
+    void select(const QString& id);
 
     ZeltoGuideMode m_mode;
     ZeltoSection m_section;

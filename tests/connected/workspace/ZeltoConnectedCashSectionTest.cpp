@@ -223,6 +223,25 @@ TEST_F(CashSectionTest, ACashierOpensTheShiftFromTheCashSection)
     EXPECT_EQ(cash->applied["movements"], 1);
 }
 
+// A notice answers what was just done in the section: told while the
+// cashier stays, not on a later visit, which shows the shift as it is.
+TEST_F(CashSectionTest, ANoticeIsNotToldAgainOnALaterVisit)
+{
+    ZeltoConnectedRegisterWorkspace& open = registerOpen();
+    ASSERT_TRUE(until([&] { return open.state().initialRegisterSettled; }));
+    workspace->setSection(ZeltoSection::cash);
+    ASSERT_TRUE(until([&] { return showsText(QStringLiteral("Sin turno abierto")) && !model().busy(); }));
+    ConnectedTest::await(model().open(50'000, QString()));
+    ASSERT_TRUE(until([&] { return shown("zelto-connected-cash-notice") && showsText(QStringLiteral("Turno abierto")); }));
+    EXPECT_EQ(named<QLabel>("zelto-connected-cash-notice")->text(), QStringLiteral("Turno abierto."));
+
+    workspace->setSection(ZeltoSection::register_);
+    workspace->setSection(ZeltoSection::cash);
+    ASSERT_TRUE(until([&] { return showsText(QStringLiteral("Turno abierto")) && !model().busy(); }));
+    EXPECT_FALSE(shown("zelto-connected-cash-notice"));
+    EXPECT_EQ(cash->applied["open"], 1);
+}
+
 // Only a visit of the section reads the shift: entering reads it, a payment
 // event while it is shown reads it again, "Actualizar" once however often it
 // is pressed meanwhile, and out of the section nothing reads it.

@@ -250,8 +250,12 @@ TEST_P(InventoryRolesTest, EachRoleSeesItsWrites)
 {
     const RoleCase& c = GetParam();
     registerOpen(QString::fromLatin1(c.role));
+    catalog.products.push_back(FakeServiceCatalog::product("p-9", "Mantecada", "MAN", {{"taxCategoryCode", "IVA16"}}));
     View* view = inventory();
     ASSERT_TRUE(idle(view));
+    // Every role reads the tax treatment by its name, as an administrator does.
+    EXPECT_TRUE(until([&] { return cell(view, "Mantecada", Model::tax) == QStringLiteral("IVA 16%"); }))
+        << cell(view, "Mantecada", Model::tax).toStdString();
     EXPECT_EQ(shown("zelto-connected-inventory-new"), c.manages);
     EXPECT_EQ(shown("zelto-connected-inventory-actions"), c.manages);
     // Where a role meets no article actions, it is told who may.

@@ -439,6 +439,33 @@ TEST_F(ConnectedLayoutTest, TheCatalogShowsEveryCategoryAndAnEmptySearchWhole)
     EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
 }
 
+// A shop's few categories fit the row at 1,024 × 768: every chip whole,
+// no scroll bar under them.
+TEST_F(ConnectedLayoutTest, AFewCategoriesFitTheRowWithoutAScrollBar)
+{
+    const QStringList names{QStringLiteral("Bebidas"), QStringLiteral("Panadería"), QStringLiteral("Abarrotes")};
+    for (int i = 0; i < names.size(); ++i)
+        catalog.categories.push_back(
+            FakeServiceCatalog::category(i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i), {}));
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    ASSERT_TRUE(until([&] { return named("zelto-connected-category-3") != nullptr; }));
+    ScreenTest::drain();
+    auto* row = named<QScrollArea>("zelto-connected-categories");
+    // Whichever is chosen, in the heavier weight of a chosen chip.
+    for (const char* chosen : {"zelto-connected-category-all", "zelto-connected-category-3"}) {
+        SCOPED_TRACE(chosen);
+        named<QPushButton>(chosen)->click();
+        ASSERT_TRUE(until([&] { return !opened.catalog().isBusy(); }));
+        ScreenTest::drain();
+        EXPECT_FALSE(row->horizontalScrollBar()->isVisible());
+        for (QPushButton* chip : row->widget()->findChildren<QPushButton*>()) {
+            SCOPED_TRACE(chip->text().toStdString());
+            EXPECT_TRUE(row->viewport()->rect().contains(QRect(chip->mapTo(row->viewport(), QPoint()), chip->size())));
+        }
+    }
+    EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
+}
+
 // More categories than the row holds: the row scrolls sideways, its scroll
 // bar under the chips, never over them.
 TEST_F(ConnectedLayoutTest, CategoriesWiderThanTheRowStayWholeAboveTheirScrollBar)

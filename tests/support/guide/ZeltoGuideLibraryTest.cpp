@@ -82,20 +82,21 @@ TEST_F(LibraryTest, SelectionFollowsTheUpkeepRules)
     }
 }
 
-TEST_F(LibraryTest, DeselectingShowsTheEmptyStateUntilTheListChanges)
+// The lesson shown stays shown when its row is clicked again: the pane never
+// says "No encontramos lecciones" beside the lessons it lists.
+TEST_F(LibraryTest, ClickingTheShownLessonAgainKeepsItShown)
 {
     open(ZeltoGuideMode::demonstration, ZeltoSection::sales);
     EXPECT_EQ(library->state().selectedID, QStringLiteral("sales.receipts"));
     ASSERT_TRUE(pick(QStringLiteral("sales.receipts")));
-    EXPECT_EQ(library->state().selectedID, std::nullopt);
-    EXPECT_TRUE(GuideTest::shows(*library, QStringLiteral("zelto-guide-empty")));
-    // The same list again (a trailing space adds no term) keeps it empty.
-    type(QStringLiteral(" "));
-    EXPECT_EQ(library->state().selectedID, std::nullopt);
-    // A list that changes brings the upkeep back.
-    type(QStringLiteral("reimprimir"));
     EXPECT_EQ(library->state().selectedID, QStringLiteral("sales.receipts"));
+    EXPECT_FALSE(GuideTest::shows(*library, QStringLiteral("zelto-guide-empty")));
     EXPECT_EQ(shownTitle(), QStringLiteral("Buscar una venta y reimprimir su comprobante"));
+    EXPECT_TRUE(named<QAbstractButton>(*library, QStringLiteral("zelto-guide-lesson-sales.receipts"))->isChecked());
+    // Another row shows its own lesson.
+    ASSERT_TRUE(pick(QStringLiteral("workspace.demo-roles")));
+    EXPECT_EQ(library->state().selectedID, QStringLiteral("workspace.demo-roles"));
+    EXPECT_FALSE(GuideTest::shows(*library, QStringLiteral("zelto-guide-empty")));
 }
 
 TEST_F(LibraryTest, EmptyStateOffersToClearTheSearch)

@@ -134,9 +134,9 @@ QString receiptCell(const View& view, const Receipt& receipt, int column)
 QLabel* amountValue(QVBoxLayout* column, const QString& title, QWidget* parent)
 {
     QLabel* value = nullptr;
-    QWidget* row = W::amountRow(title, QString(), parent, nullptr, &value);
-    value->setFont(W::monospaced(value->font()));
-    column->addWidget(row);
+    // In the face of the orders' table under it, whose digits already line
+    // up: a fixed-width face would set the summary apart from the table.
+    column->addWidget(W::amountRow(title, QString(), parent, nullptr, &value));
     return value;
 }
 

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -128,6 +129,24 @@ TEST_F(CustomerCreditViewTest, ACashPaymentIsRegisteredAndItsChangeShown)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(credit->applied("cust-1"), 1);
     EXPECT_EQ(faults(), "");
+}
+
+// The statement's summary is set in the font of its orders' table.
+TEST_F(CustomerCreditViewTest, TheSummaryIsSetInTheFontOfTheOrdersTable)
+{
+    open();
+    const QString table = QFontInfo(control("zelto-customer-credit-orders")->font()).family();
+    const QStringList summary{QStringLiteral("Saldo en pedidos"), QStringLiteral("Saldo adicional de cuenta"),
+                              QStringLiteral("Deuda total")};
+    int amounts = 0;
+    for (QLabel* amount : window->findChildren<QLabel*>()) {
+        if (!summary.contains(amount->accessibleDescription()) || !amount->text().startsWith(u'$'))
+            continue;
+        SCOPED_TRACE(amount->accessibleDescription().toStdString());
+        EXPECT_EQ(QFontInfo(amount->font()).family(), table);
+        ++amounts;
+    }
+    EXPECT_EQ(amounts, 3);
 }
 
 // Turning the wheel over the payment form scrolls the sheet: "Método"
