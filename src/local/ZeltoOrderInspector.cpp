@@ -28,6 +28,7 @@
 #include "ui/ZeltoCatalogItem.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoTabOrder.h"
 
 namespace {
 
@@ -460,12 +461,14 @@ ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCust
     emptyColumn->addStretch(1);
     m_lines = new LinesArea(m_body);
     m_lines->setObjectName(QStringLiteral("order-lines"));
+    ZeltoTabOrder::keepFocusInSight(m_lines);
     m_body->addWidget(empty);
     m_body->addWidget(m_lines);
     column->addWidget(m_body, 1);
     // Below the lines, which give it their room: nothing above or below it
     // moves when it comes or goes.
-    column->addWidget(new ZeltoLastSaleNotice(m_store, this));
+    m_lastSale = new ZeltoLastSaleNotice(m_store, this);
+    column->addWidget(m_lastSale);
     column->addWidget(ZeltoOperationWidgets::divider(this));
 
     m_paymentColumn = new QVBoxLayout;
@@ -656,6 +659,17 @@ void ZeltoOrderInspector::refresh()
     refreshLines(order);
     refreshAmounts(order, totals);
     refreshPayment(order, totals, quoting);
+    orderTabStops();
+}
+
+void ZeltoOrderInspector::orderTabStops()
+{
+    // Rows, amounts and tenders are made as the order changes: Tab goes down
+    // the column as it reads, the quick tenders right after the charge.
+    std::vector<QWidget*> parts{m_functionsToggle, m_functions};
+    parts.insert(parts.end(), m_rows.begin(), m_rows.end());
+    parts.insert(parts.end(), {m_lastSale, m_amounts, m_discountMark, m_primary, m_tenders});
+    ZeltoTabOrder::follow(m_customer, parts);
 }
 
 void ZeltoOrderInspector::refreshHeading(const ZeltoOrder& order, bool quoting)
