@@ -571,8 +571,12 @@ void ZeltoConnectedSaleCheckout::showContent(Content kind)
     }
     if (kind == Content::payment)
         updatePayment(*m_inputs.state.quote());
-    if (m_done)
+    if (m_done) {
         m_done->setEnabled(!(m_thermal && m_thermal->isBusy()));
+        // The sale recorded, Return starts the next one.
+        if (!keep)
+            m_done->setFocus(Qt::OtherFocusReason);
+    }
     fitToScreen();
 }
 
