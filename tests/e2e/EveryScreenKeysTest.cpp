@@ -296,6 +296,18 @@ void sell(const Names& names, const QString& first, const QString& second, const
               QStringLiteral("the focus is on %1, not on “Cobrar con efectivo”").arg(describe(focused())));
         quickCash->setFocus();
     }
+    // From the quick payments round to the code field nothing of the order
+    // column above them is met: its controls made as the order grew were
+    // reached on the way down.
+    QWidget* column = quickCash;
+    while (column->parentWidget() && place(column->parentWidget()).left() >= catalogRight)
+        column = column->parentWidget();
+    stops = tabUntil([&](const QWidget* stop) { return !stop || stop->objectName() == QLatin1String(names.code); }, 80);
+    for (QWidget* stop : stops)
+        if (stop && column->isAncestorOf(stop) && place(stop).top() < place(quickCash).top())
+            fault(QStringLiteral("Tab after the quick payments"),
+                  QStringLiteral("%1 comes after them but lies above them").arg(describe(stop)));
+    quickCash->setFocus();
 
     // "Cobrar" is one key away from anywhere in the selling section:
     // Ctrl+Return; Escape gives the focus back.
