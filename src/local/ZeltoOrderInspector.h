@@ -128,6 +128,9 @@ private:
     QPushButton* m_clear = nullptr;
     QStackedWidget* m_body = nullptr;
     QWidget* m_lastSale = nullptr;
+    // Rows, amount rows or tenders were made or moved since Tab was last put
+    // in order over the column.
+    bool m_tabOrderStale = true;
     LinesArea* m_lines = nullptr;
     QWidget* m_amounts = nullptr;
     QLabel* m_total = nullptr;

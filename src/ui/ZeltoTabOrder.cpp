@@ -5,22 +5,29 @@
 
 namespace ZeltoTabOrder {
 
+namespace {
+
+// Chains `control` after `previous`, then the controls inside it in the
+// order they were made; a window inside it (a sheet) keeps its own chain.
+void chainTree(QWidget*& previous, QWidget* control)
+{
+    if (control->focusPolicy() & Qt::TabFocus) {
+        QWidget::setTabOrder(previous, control);
+        previous = control;
+    }
+    for (QObject* child : control->children())
+        if (child->isWidgetType() && !static_cast<QWidget*>(child)->isWindow())
+            chainTree(previous, static_cast<QWidget*>(child));
+}
+
+}  // namespace
+
 void follow(QWidget* anchor, const std::vector<QWidget*>& parts)
 {
     QWidget* previous = anchor;
-    const auto chain = [&previous, anchor](QWidget* control) {
-        if (!(control->focusPolicy() & Qt::TabFocus) || control->window() != anchor->window())
-            return;
-        QWidget::setTabOrder(previous, control);
-        previous = control;
-    };
-    for (QWidget* part : parts) {
-        if (!part)
-            continue;
-        chain(part);
-        for (QWidget* control : part->findChildren<QWidget*>())
-            chain(control);
-    }
+    for (QWidget* part : parts)
+        if (part && part->window() == anchor->window())
+            chainTree(previous, part);
 }
 
 void keepFocusInSight(QScrollArea* area)
