@@ -332,6 +332,9 @@ QWidget* ZeltoFreeLocalView::makePanel()
         openLocalBusiness();
         refresh();
     });
+    // Return in either name opens, as the panel's default button.
+    for (QLineEdit* field : {m_businessName, m_ownerName})
+        connect(field, &QLineEdit::returnPressed, open, &QPushButton::click);
     column->addWidget(open, 0, Qt::AlignLeft);
     m_actions.push_back(open);
 

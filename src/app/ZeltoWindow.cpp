@@ -313,8 +313,11 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
 
 void ZeltoWindow::setSelection(std::optional<ZeltoSection> selection)
 {
+    const bool toSelling = section() != ZeltoSection::register_;
     m_selection = selection;
     showSection();
+    if (toSelling && section() == ZeltoSection::register_)
+        m_catalog->focusCode();
 }
 
 void ZeltoWindow::setCatalogReflections(const ZeltoCatalogReflectionColors& colors)
@@ -747,6 +750,11 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
             return new ZeltoReceiptView(sale, true, m_printer, m_uiTesting, parent);
         });
         checkout->setReopen([this] { reloadFromFile(); });
+        // A sale recorded, the next one starts with a code.
+        connect(checkout, &QDialog::finished, this, [this, checkout] {
+            if (checkout->sale())
+                m_catalog->focusCode();
+        });
         return checkout;
     }
     case ZeltoSheet::Kind::product:
@@ -961,7 +969,12 @@ void ZeltoWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // Minimising is no leaving the screen: only real shows and hides count.
-    if (!m_navigation || event->spontaneous())
+    if (event->spontaneous())
+        return;
+    // The register opens ready for the first code.
+    if (section() == ZeltoSection::register_)
+        m_catalog->focusCode();
+    if (!m_navigation)
         return;
     m_navigation->setLocalRegister(m_store.get());
     followSettingsRequest();

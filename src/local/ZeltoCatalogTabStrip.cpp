@@ -8,6 +8,7 @@
 #include <QScrollArea>
 
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTabOrder.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ ZeltoCatalogTabStrip::ZeltoCatalogTabStrip(QScrollArea* area, QString allTitle, 
     setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     area->viewport()->installEventFilter(this);
+    // The tabs are the stops, not the area that scrolls them.
+    area->setFocusPolicy(Qt::ClickFocus);
 }
 
 void ZeltoCatalogTabStrip::setTabs(const QStringList& names, const std::optional<QString>& selection)
@@ -242,12 +245,11 @@ void ZeltoCatalogTabStrip::placeButtonsOnce()
         ZeltoOperationWidgets::discard(button);
     if (!made && gone.empty())
         return;
-    // Children listed, and reached by the keyboard, in the order shown.
-    for (size_t index = 0; index < placed.size(); ++index) {
-        placed[index]->raise();
-        if (index > 0)
-            QWidget::setTabOrder(placed[index - 1], placed[index]);
-    }
+    // Children listed, and reached by the keyboard, in the order shown,
+    // where the row lies among the catalog's controls.
+    for (QPushButton* button : placed)
+        button->raise();
+    ZeltoTabOrder::follow(m_area, std::vector<QWidget*>(placed.begin(), placed.end()));
 }
 
 QPushButton* ZeltoCatalogTabStrip::makeButton(qsizetype index)

@@ -300,6 +300,11 @@ QWidget* ZeltoCatalogView::buildBarcodeField()
     return m_barcodeFrame;
 }
 
+void ZeltoCatalogView::focusCode()
+{
+    m_barcode->setFocus(Qt::OtherFocusReason);
+}
+
 void ZeltoCatalogView::setInputs(const std::vector<ZeltoProduct>& products, std::vector<ZeltoOrderLine> orderLines,
                                  bool allowsOutOfStock)
 {

@@ -59,6 +59,10 @@ public:
     void setInputs(const std::vector<ZeltoProduct>& products, std::vector<ZeltoOrderLine> orderLines,
                    bool allowsOutOfStock);
 
+    // The keyboard to the code field, where a USB reader types: the window
+    // sends it there whenever a sale starts.
+    void focusCode();
+
     // What the camera scanner sheet is made with (the system's unless set).
     void setCameraDevices(ZeltoCameraDevices devices) { m_cameraDevices = std::move(devices); }
 

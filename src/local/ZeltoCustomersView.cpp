@@ -137,7 +137,7 @@ void ZeltoCustomersView::presentNewCustomer()
     m_creating = new ZeltoCustomerEditor(
         std::nullopt,
         [this](const ZeltoCustomerInput& input) {
-            const ZeltoCustomer saved = m_register.saveCustomer(input, std::nullopt);
+            const ZeltoCustomer saved = saveAndSelect(input, std::nullopt);
             if (!saved.matches(m_query))
                 setQuery(QString());
             m_createdCustomer = saved;
@@ -150,6 +150,15 @@ void ZeltoCustomersView::presentNewCustomer()
             presentDossier(*created);
     });
     m_creating->open();
+}
+
+ZeltoCustomer ZeltoCustomersView::saveAndSelect(const ZeltoCustomerInput& input, const std::optional<QString>& id)
+{
+    // "Guardar y seleccionar": the customer saved is the sale in progress's
+    // from then on, while this section stays on screen.
+    const ZeltoCustomer saved = m_register.saveCustomer(input, id);
+    m_register.selectCustomer(saved);
+    return saved;
 }
 
 ZeltoCustomer ZeltoCustomersView::current(const ZeltoCustomer& customer) const
@@ -195,7 +204,7 @@ void ZeltoCustomersView::presentEditor()
     m_editing = new ZeltoCustomerEditor(
         edited,
         [this, id = edited.id](const ZeltoCustomerInput& input) {
-            const ZeltoCustomer saved = m_register.saveCustomer(input, id);
+            const ZeltoCustomer saved = saveAndSelect(input, id);
             if (!saved.matches(m_query))
                 setQuery(QString());
         },

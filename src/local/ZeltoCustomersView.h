@@ -9,6 +9,8 @@
 
 #include "domain/ZeltoSale.h"
 
+struct ZeltoCustomerInput;
+
 class QStackedWidget;
 class QTableWidget;
 class ZeltoCustomerDetail;
@@ -23,7 +25,9 @@ class ZeltoLocalOperationSearch;
 // window's: the pane hands them over only once the file has closed, so the
 // window can switch section or present its receipt sheet with no sheet of
 // this pane on screen. The pane reads the store's document, redraws whenever
-// the store publishes a new one and changes customers only through it.
+// the store publishes a new one and changes customers only through it. A
+// customer created or edited here ("Guardar y seleccionar") is the current
+// order's customer from then on.
 class ZeltoCustomersView final : public QWidget {
     Q_OBJECT
 
@@ -54,6 +58,7 @@ private:
     void presentNewCustomer();
     void presentDossier(const ZeltoCustomer& customer);
     // The customer as the document holds it now, else as it was opened.
+    ZeltoCustomer saveAndSelect(const ZeltoCustomerInput& input, const std::optional<QString>& id);
     ZeltoCustomer current(const ZeltoCustomer& customer) const;
     void presentEditor();
     void finishDossier();

@@ -29,6 +29,7 @@
 #include "ui/ZeltoCatalogItem.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoTabOrder.h"
 
 namespace {
 
@@ -461,12 +462,14 @@ ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCust
     emptyColumn->addStretch(1);
     m_lines = new LinesArea(m_body);
     m_lines->setObjectName(QStringLiteral("order-lines"));
+    ZeltoTabOrder::keepFocusInSight(m_lines);
     m_body->addWidget(empty);
     m_body->addWidget(m_lines);
     column->addWidget(m_body, 1);
     // Below the lines, which give it their room: nothing above or below it
     // moves when it comes or goes.
-    column->addWidget(new ZeltoLastSaleNotice(m_store, this));
+    m_lastSale = new ZeltoLastSaleNotice(m_store, this);
+    column->addWidget(m_lastSale);
     column->addWidget(ZeltoOperationWidgets::divider(this));
 
     m_paymentColumn = new QVBoxLayout;
@@ -661,6 +664,20 @@ void ZeltoOrderInspector::refresh()
     refreshLines(order);
     refreshAmounts(order, totals);
     refreshPayment(order, totals, quoting);
+    orderTabStops();
+}
+
+void ZeltoOrderInspector::orderTabStops()
+{
+    // Rows, amounts and tenders are made as the order changes: Tab goes down
+    // the column as it reads, the quick tenders right after the charge.
+    // A scan that only raises a quantity makes nothing: the order stands.
+    if (!std::exchange(m_tabOrderStale, false))
+        return;
+    std::vector<QWidget*> parts{m_functionsToggle, m_functions};
+    parts.insert(parts.end(), m_rows.begin(), m_rows.end());
+    parts.insert(parts.end(), {m_lastSale, m_amounts, m_discountMark, m_primary, m_tenders});
+    ZeltoTabOrder::follow(m_customer, parts);
 }
 
 void ZeltoOrderInspector::refreshHeading(const ZeltoOrder& order, bool quoting)
@@ -742,8 +759,10 @@ void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
         if (!row && (row = takeSpare(wide))) {
             row->setParent(list);
             row->showLine(line);
+            m_tabOrderStale = true;
         } else if (!row) {
             row = new LineRow(*this, line, wide, list);
+            m_tabOrderStale = true;
         } else if (!same) {
             row->showLine(line);
         }
@@ -751,6 +770,8 @@ void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
     }
     for (LineRow* gone : std::as_const(shown))
         setAside(gone);
+    // Rows kept in another order are reached in the new one.
+    m_tabOrderStale = m_tabOrderStale || rows != m_rows;
 
     // Each row followed by its divider, but the last; then the stretch.
     for (size_t index = 0; index < rows.size(); ++index) {
@@ -842,6 +863,7 @@ void ZeltoOrderInspector::refreshAmounts(const ZeltoOrder& order, const ZeltoTot
         return;
     }
     // Otherwise they are made again; only the breakdown's open state is kept.
+    m_tabOrderStale = true;
     m_amountTitles = titles;
     m_amountOrderRows = orderRows;
     m_amountValues.clear();
@@ -933,6 +955,7 @@ void ZeltoOrderInspector::refreshPayment(const ZeltoOrder& order, const ZeltoTot
 
 void ZeltoOrderInspector::makeTenders(const std::vector<ZeltoTender>& tenders)
 {
+    m_tabOrderStale = true;
     m_tenders = new QWidget(this);
     m_tenders->setObjectName(QStringLiteral("order-quick-tenders"));
     auto* row = new QHBoxLayout(m_tenders);

@@ -69,6 +69,7 @@ private:
     void discardRows();
     void refreshAmounts(const ZeltoOrder& order, const ZeltoTotals& totals);
     void refreshPayment(const ZeltoOrder& order, const ZeltoTotals& totals, bool quoting);
+    void orderTabStops();
     // Marks a discount the charge would refuse, with the way to settle it;
     // true while it is marked.
     bool refreshDiscountMark(const ZeltoOrder& order, bool quoting);
@@ -129,6 +130,10 @@ private:
     QLabel* m_approvalWarning = nullptr;
     QPushButton* m_clear = nullptr;
     QStackedWidget* m_body = nullptr;
+    QWidget* m_lastSale = nullptr;
+    // Rows, amount rows or tenders were made or moved since Tab was last put
+    // in order over the column.
+    bool m_tabOrderStale = true;
     LinesArea* m_lines = nullptr;
     QWidget* m_amounts = nullptr;
     QLabel* m_total = nullptr;

@@ -31,6 +31,7 @@ public:
     void setItem(const ZeltoCatalogItem& item, bool canAdd);
     const ZeltoCatalogItem& item() const { return m_item; }
     bool canAdd() const { return m_canAdd; }
+    ZeltoCatalogAddButton* addButton() const { return m_add; }
 
     // The height of every card of that look.
     static int cardHeight(bool connectedStyle, bool dense);

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -112,6 +113,10 @@ ZeltoCatalogItemsView::ZeltoCatalogItemsView(OnAdd onAdd, ZeltoSettingsStore& se
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    // Tab goes to the tile the keyboard stands on, placed right after the
+    // view in the window's chain (a tile made as it comes into sight would
+    // come last); the view itself is no stop.
+    setFocusPolicy(Qt::ClickFocus);
     m_localPictures = new ZeltoCatalogLocalPictures(this);
     setPictureSource(nullptr);
     m_header = new ListHeader(this);
@@ -163,8 +168,11 @@ void ZeltoCatalogItemsView::setItems(Items items, std::vector<uint32_t> shown, c
         for (QWidget* tile : m_spare)
             applyLook(tile);
     }
-    if (!sameSelection || kindChanged)
+    if (!sameSelection || kindChanged) {
+        m_current = 0;
         verticalScrollBar()->setValue(0);
+    }
+    m_current = std::clamp<qsizetype>(m_current, 0, std::max<qsizetype>(0, count() - 1));
     relayout();
 }
 
@@ -311,6 +319,7 @@ void ZeltoCatalogItemsView::placeTiles()
         shown.tile->show();
     }
     m_onScreen = std::move(next);
+    placeKeyboardStop();
     scheduleSampling();
 }
 
@@ -327,6 +336,7 @@ QWidget* ZeltoCatalogItemsView::newTile()
         tile = new ZeltoCatalogCard(pictureOf, onAdd, viewport());
     else
         tile = new ZeltoCatalogRow(pictureOf, onAdd, viewport());
+    addButtonOf(tile)->installEventFilter(this);
     applyLook(tile);
     return tile;
 }
@@ -428,6 +438,161 @@ void ZeltoCatalogItemsView::showPicture(const QString& itemID)
         if (shown.id == itemID)
             shown.tile->update();
     scheduleSampling();
+}
+
+bool ZeltoCatalogItemsView::addable(qsizetype position) const
+{
+    return m_options.canAdd && item(position).allowsAddition();
+}
+
+QAbstractButton* ZeltoCatalogItemsView::addButtonOf(const QWidget* tile) const
+{
+    if (auto* card = qobject_cast<const ZeltoCatalogCard*>(tile))
+        return card->addButton();
+    return static_cast<const ZeltoCatalogRow*>(tile)->addButton();
+}
+
+QAbstractButton* ZeltoCatalogItemsView::keyboardStop() const
+{
+    // The tile the keyboard stood on, or the first one on screen that adds
+    // when it went out of sight or stopped adding.
+    QAbstractButton* first = nullptr;
+    for (const OnScreen& shown : m_onScreen) {
+        QAbstractButton* button = addButtonOf(shown.tile);
+        if (!button->isEnabled())
+            continue;
+        if (shown.position == m_current)
+            return button;
+        if (!first)
+            first = button;
+    }
+    return first;
+}
+
+void ZeltoCatalogItemsView::placeKeyboardStop()
+{
+    QAbstractButton* stop = keyboardStop();
+    for (const OnScreen& shown : m_onScreen) {
+        QAbstractButton* button = addButtonOf(shown.tile);
+        button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+    if (stop)
+        QWidget::setTabOrder(this, stop);
+}
+
+qsizetype ZeltoCatalogItemsView::keyTarget(qsizetype from, int key) const
+{
+    const qsizetype last = count() - 1;
+    const qsizetype rowsInSight = std::max(1, viewport()->height() / std::max(1, m_tileHeight + m_spacing));
+    // Where the key lands first, then the step by which it passes over
+    // tiles that add nothing.
+    qsizetype landing = from;
+    qsizetype step = 1;
+    switch (key) {
+    case Qt::Key_Left:
+        landing = from - 1;
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        landing = from + 1;
+        break;
+    case Qt::Key_Up:
+        landing = from - m_columns;
+        step = -m_columns;
+        break;
+    case Qt::Key_Down:
+        landing = from + m_columns;
+        step = m_columns;
+        break;
+    case Qt::Key_PageUp:
+        // A page up in the same column, or its top.
+        landing = from - std::min(rowsInSight, from / m_columns) * m_columns;
+        step = -m_columns;
+        break;
+    case Qt::Key_PageDown:
+        landing = from + std::min(rowsInSight, (last - from) / m_columns) * m_columns;
+        step = m_columns;
+        break;
+    case Qt::Key_Home:
+        landing = 0;
+        break;
+    case Qt::Key_End:
+        landing = last;
+        step = -1;
+        break;
+    default:
+        return from;
+    }
+    if (landing == from)
+        return from;
+    for (qsizetype position = landing; position >= 0 && position <= last; position += step)
+        if (addable(position))
+            return position;
+    return from;
+}
+
+void ZeltoCatalogItemsView::moveKeyboardTo(qsizetype position)
+{
+    // The tile left behind may scroll away: the view holds the focus
+    // meanwhile, so hiding that tile sends it nowhere else.
+    m_movingKeyboard = true;
+    setFocus(Qt::OtherFocusReason);
+    m_current = position;
+    const QRect tile = tileRect(position);
+    const int margin = m_options.useGrid ? kGridMargin : 0;
+    QScrollBar* bar = verticalScrollBar();
+    if (tile.top() < margin)
+        bar->setValue(bar->value() + tile.top() - margin);
+    else if (tile.bottom() > viewport()->height() - 1 - margin)
+        bar->setValue(bar->value() + tile.bottom() - (viewport()->height() - 1 - margin));
+    placeTiles();
+    if (QAbstractButton* stop = keyboardStop())
+        stop->setFocus(Qt::OtherFocusReason);
+    m_movingKeyboard = false;
+}
+
+bool ZeltoCatalogItemsView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::KeyPress)
+        return QAbstractScrollArea::eventFilter(watched, event);
+    const auto onScreen = std::find_if(m_onScreen.begin(), m_onScreen.end(), [watched, this](const OnScreen& shown) {
+        return addButtonOf(shown.tile) == watched;
+    });
+    if (onScreen == m_onScreen.end())
+        return QAbstractScrollArea::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn && !m_movingKeyboard) {
+        // Clicked or reached by Tab: the keyboard stands there now.
+        m_current = onScreen->position;
+        placeKeyboardStop();
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            static_cast<QAbstractButton*>(watched)->click();
+            return true;
+        }
+        static constexpr int kMoving[] = {Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Up,   Qt::Key_Down,
+                                          Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+        if (std::find(std::begin(kMoving), std::end(kMoving), key->key()) == std::end(kMoving))
+            return false;
+        // A moving key stays in the tiles, even where it leads nowhere (a
+        // button would pass the arrows on to the next control).
+        const qsizetype target = keyTarget(onScreen->position, key->key());
+        if (target != onScreen->position)
+            moveKeyboardTo(target);
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void ZeltoCatalogItemsView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    // A click between the tiles hands the keyboard to its tile.
+    if (!m_movingKeyboard)
+        if (QAbstractButton* stop = keyboardStop())
+            stop->setFocus(event->reason());
 }
 
 void ZeltoCatalogItemsView::resizeEvent(QResizeEvent* event)

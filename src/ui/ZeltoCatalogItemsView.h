@@ -12,6 +12,7 @@
 #include "ui/ZeltoCatalogItem.h"
 #include "ui/ZeltoCatalogReflectionColor.h"
 
+class QAbstractButton;
 class ZeltoCatalogCard;
 class ZeltoCatalogLocalPictures;
 class ZeltoCatalogPictureSource;
@@ -23,7 +24,10 @@ class ZeltoSettingsStore;
 // hands the same few tiles to other articles, so fifty thousand articles
 // cost no more widgets than a screenful. The grid follows the stored catalog
 // density, and publishes the colours of the first four pictures on screen
-// for the register surface.
+// for the register surface. The keyboard takes the tiles as one Tab stop, the
+// add button of the tile it last stood on, and moves over them with the
+// arrows, Inicio, Fin, Re Pág and Av Pág as they lie; Return adds the
+// tile's article as its button does.
 class ZeltoCatalogItemsView final : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -78,6 +82,8 @@ Q_SIGNALS:
     void reflectionsChanged(const ZeltoCatalogReflectionColors& colors);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -106,6 +112,14 @@ private:
     void sampleVisible();
     void publish(const ZeltoCatalogReflectionColors& colors);
     void showPicture(const QString& itemID);
+    bool addable(qsizetype position) const;
+    QAbstractButton* addButtonOf(const QWidget* tile) const;
+    QAbstractButton* keyboardStop() const;
+    void placeKeyboardStop();
+    // The tile the key `key` leads to from the tile at `from`, or `from`
+    // when it leads nowhere.
+    qsizetype keyTarget(qsizetype from, int key) const;
+    void moveKeyboardTo(qsizetype position);
 
     struct Reflection {
         QString identity;
@@ -129,6 +143,10 @@ private:
     int m_spacing = 12;
     int m_tileHeight = 0;
     QWidget* m_header = nullptr;
+
+    // The tile the keyboard stands on.
+    qsizetype m_current = 0;
+    bool m_movingKeyboard = false;
 
     std::vector<OnScreen> m_onScreen;
     std::vector<QWidget*> m_spare;

@@ -36,6 +36,7 @@ public:
     void setLast(bool last);
     const ZeltoCatalogItem& item() const { return m_item; }
     bool canAdd() const { return m_canAdd; }
+    ZeltoCatalogAddButton* addButton() const { return m_add; }
 
     static int rowHeight(bool compact, bool dense);
     QRect artworkRect() const;

@@ -1,7 +1,10 @@
 #include "e2e/EveryScreenStates.h"
 
+#include <tuple>
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -226,6 +229,35 @@ ScreenWalker::Reach connectedReport(QWidget& window)
 }  // namespace
 
 namespace EveryScreenStates {
+
+void openForBusiness()
+{
+    click("zelto-pos-cash");
+    click("zelto-local-cash-open");
+    QWidget* sheet = waitShown("zelto-local-cash-open-sheet");
+    type(sheet->findChild<QLineEdit*>(), QStringLiteral("500"));
+    auto* open = qobject_cast<QAbstractButton*>(buttonLabelled(*sheet, QStringLiteral("Abrir turno")));
+    if (!open)
+        throw Fault("the shift's sheet offers no Abrir turno");
+    open->click();
+    waitFor([] { return !shown("zelto-local-cash-open-sheet"); }, QStringLiteral("the shift opened"));
+    click("zelto-pos-inventory");
+    for (const auto& [name, price, code] :
+         {std::tuple{"Cuaderno", "35", "PAP-001"}, std::tuple{"Lapicero", "12.50", "PAP-002"}}) {
+        click("zelto-local-inventory-new");
+        type("zelto-local-product-name", QString::fromLatin1(name));
+        type("zelto-local-product-sku", QString::fromLatin1(code));
+        type("zelto-local-product-price", QString::fromLatin1(price));
+        type("zelto-local-product-stock", QStringLiteral("20"));
+        // Its first tax treatment.
+        auto* tax = waitShown<QComboBox>("zelto-local-product-tax");
+        tax->setCurrentIndex(1);
+        Q_EMIT tax->activated(1);
+        click("zelto-local-product-save");
+        waitFor([] { return !shown("zelto-local-product-save"); }, QStringLiteral("the article saved"));
+    }
+    click("zelto-pos-register");
+}
 
 void orderOfTwo(const char* empty, const char* add)
 {

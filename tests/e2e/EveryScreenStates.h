@@ -13,6 +13,11 @@ class QWidget;
 // state it walks (closing the shift it counts).
 namespace EveryScreenStates {
 
+// A new free business sells nothing yet: a shift opened with a fund and two
+// articles made in its inventory (their codes PAP-001 and PAP-002), as its
+// owner does; then back to selling.
+void openForBusiness();
+
 // An order of two articles in the selling section, when it has none: the
 // sheets of an order (checkout, line, discount) open only over one. `empty`
 // names what an empty order shows, `add` the catalog's add buttons.

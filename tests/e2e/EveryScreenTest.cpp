@@ -3,8 +3,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,8 +20,6 @@
 #include "e2e/ScreenWalks.h"
 #include "support/MemoryKeyring.h"
 #include "support/TestChild.h"
-#include "ui/ZeltoWheelRule.h"
-#include "ui/ZeltoWindowFrame.h"
 
 // Every screen the program leads to, in each of its three modes, at
 // 1,024 × 768: the real program runs in a child of this test and a walker
@@ -101,35 +97,6 @@ void walkSections(QWidget& window, const QStringList& rows, const QString& where
     ScreenWalks::walk(starts, where);
 }
 
-// A new free business sells nothing yet: a shift opened with a fund and two
-// articles made in its inventory, as its owner does.
-void openForBusiness()
-{
-    click("zelto-pos-cash");
-    click("zelto-local-cash-open");
-    QWidget* sheet = waitShown("zelto-local-cash-open-sheet");
-    type(sheet->findChild<QLineEdit*>(), QStringLiteral("500"));
-    auto* open = qobject_cast<QAbstractButton*>(buttonLabelled(*sheet, QStringLiteral("Abrir turno")));
-    if (!open)
-        throw Fault("the shift's sheet offers no Abrir turno");
-    open->click();
-    waitFor([] { return !shown("zelto-local-cash-open-sheet"); }, QStringLiteral("the shift opened"));
-    click("zelto-pos-inventory");
-    for (const auto& [name, price] : {std::pair{"Cuaderno", "35"}, std::pair{"Lapicero", "12.50"}}) {
-        click("zelto-local-inventory-new");
-        type("zelto-local-product-name", QString::fromLatin1(name));
-        type("zelto-local-product-price", QString::fromLatin1(price));
-        type("zelto-local-product-stock", QStringLiteral("20"));
-        // Its first tax treatment.
-        auto* tax = waitShown<QComboBox>("zelto-local-product-tax");
-        tax->setCurrentIndex(1);
-        Q_EMIT tax->activated(1);
-        click("zelto-local-product-save");
-        waitFor([] { return !shown("zelto-local-product-save"); }, QStringLiteral("the article saved"));
-    }
-    click("zelto-pos-register");
-}
-
 // One part of the program as `mode` shows it, its data in `folder`.
 void walkPart(Quembino_ZeltoApp& app, const QString& mode, Part part, const std::function<void()>& ready,
               const QString& folder)
@@ -188,7 +155,7 @@ int runLocal(const QStringList& arguments, bool freeLocal)
         }
         waitShown("zelto-pos-sidebar");
         if (freeLocal)
-            openForBusiness();
+            EveryScreenStates::openForBusiness();
         walkPart(app, freeLocal ? QStringLiteral("Zelto Ondravel") : QStringLiteral("Demostración"),
                  partOf(arguments.value(1)), [] { EveryScreenStates::orderOfTwo("order-empty-state", "zelto-catalog-add-product"); },
                  arguments.at(0));
@@ -196,22 +163,6 @@ int runLocal(const QStringList& arguments, bool freeLocal)
         return tellFault(fault);
     }
     return 0;
-}
-
-// Each walk starts as the program does: the system's locale read as Mexican
-// Spanish before the application is made (what Qt's own dialogs write their
-// dates with), then the program's wheel rule and its rule that widens a
-// dialog to its title.
-int asTheProgram(const std::function<int()>& walk)
-{
-    ZeltoLocalization::prepare();
-    static int count = 1;
-    static char name[] = "quembino-zelto";
-    static char* values[] = {name, nullptr};
-    QApplication application(count, values);
-    ZeltoWheelRule::install();
-    ZeltoWindowFrame::install();
-    return walk();
 }
 
 }  // namespace

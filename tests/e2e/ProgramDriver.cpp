@@ -18,6 +18,8 @@
 #include "e2e/ShopFake.h"
 #include "support/LayoutCheck.h"
 #include "support/TestChild.h"
+#include "ui/ZeltoWheelRule.h"
+#include "ui/ZeltoWindowFrame.h"
 
 namespace ProgramDriver {
 
@@ -165,6 +167,18 @@ void tellLayoutFaults(const QString& where, const QWidget* only)
     [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return windowFaults().isEmpty(); }, 2000);
     for (const QString& fault : windowFaults())
         tell(QStringLiteral("layout"), {where + QLatin1Char(':'), fault});
+}
+
+int asTheProgram(const std::function<int()>& walk)
+{
+    ZeltoLocalization::prepare();
+    static int count = 1;
+    static char name[] = "quembino-zelto";
+    static char* values[] = {name, nullptr};
+    QApplication application(count, values);
+    ZeltoWheelRule::install();
+    ZeltoWindowFrame::install();
+    return walk();
 }
 
 Program::Program(const QString& folder, Mode mode)

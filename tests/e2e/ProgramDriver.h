@@ -80,6 +80,12 @@ void tell(const QString& what, const QStringList& values);
 // it holds whole at 1,024 × 768, once its layout settled: "layout WHERE: FAULT".
 void tellLayoutFaults(const QString& where, const QWidget* window = nullptr);
 
+// Runs `walk` in a test child started as the program starts: the system's
+// locale read as Mexican Spanish before the application is made (what Qt's
+// own dialogs write their dates with), then the program's wheel rule and its
+// rule that widens a dialog to its title.
+int asTheProgram(const std::function<int()>& walk);
+
 // The program as main() makes it, on the settings file of `folder`, in
 // connected mode or in the free local one, its main window shown at
 // 1,024 × 768.

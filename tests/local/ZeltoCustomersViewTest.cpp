@@ -191,20 +191,22 @@ TEST_F(ZeltoCustomersViewTest, UsingTheCustomerHappensOnlyAfterTheFileHasClosed)
     EXPECT_TRUE(receipts.empty());
 }
 
-// Creating or editing a customer and closing her file leaves the sale in
-// progress with whoever it was for; only "Usar en la orden" hands one over.
-TEST_F(ZeltoCustomersViewTest, SavingACustomerAndClosingHerFileLeavesTheOrdersCustomer)
+// "Guardar y seleccionar" in Clientes does what it says: the customer
+// created or edited there is the sale in progress's customer from then on,
+// with the details just saved, whether or not her file is then used.
+TEST_F(ZeltoCustomersViewTest, SavingACustomerInClientesChoosesHerForTheOrder)
 {
     store->selectCustomer(store->state().customers[1]);
-    const ZeltoCustomer rosa = store->state().order.customer;
 
     named<QPushButton>(*pane, QStringLiteral("zelto-new-customer"))->click();
     drain();
+    EXPECT_EQ(named<QPushButton>(*editor(*pane), QStringLiteral("zelto-save-customer"))->text(),
+              QStringLiteral("Guardar y seleccionar"));
     fill(editor(*pane), "zelto-customer-name", QStringLiteral("Óscar Gil"));
     saveEditor(editor(*pane));
     button(*openSheet<ZeltoCustomerDetail>(*pane), QStringLiteral("Cerrar"))->click();
     drain();
-    EXPECT_EQ(store->state().order.customer, rosa) << "a new customer takes no sale";
+    EXPECT_EQ(store->state().order.customer.name, QStringLiteral("Óscar Gil")) << "a new customer";
 
     search(QStringLiteral("mariana"));
     openFile(0);
@@ -215,22 +217,9 @@ TEST_F(ZeltoCustomersViewTest, SavingACustomerAndClosingHerFileLeavesTheOrdersCu
     saveEditor(editor(*file));
     button(*file, QStringLiteral("Cerrar"))->click();
     drain();
-    EXPECT_EQ(store->state().order.customer, rosa) << "nor does an edited one";
-    EXPECT_TRUE(used.empty());
-
-    // Rosa's own new details follow her onto her order.
-    search(QStringLiteral("rosa"));
-    openFile(0);
-    file = openSheet<ZeltoCustomerDetail>(*pane);
-    named<QPushButton>(*file, QStringLiteral("zelto-edit-customer"))->click();
-    drain();
-    fill(editor(*file), "zelto-customer-phone", QStringLiteral("55 7777 8888"));
-    saveEditor(editor(*file));
-    button(*file, QStringLiteral("Cerrar"))->click();
-    drain();
-    EXPECT_EQ(store->state().order.customer.id, rosa.id);
-    EXPECT_EQ(store->state().order.customer.phone, QStringLiteral("55 7777 8888"));
-    EXPECT_TRUE(used.empty());
+    EXPECT_EQ(store->state().order.customer.name, QStringLiteral("Mariana Paz")) << "an edited one";
+    EXPECT_EQ(store->state().order.customer.phone, QStringLiteral("55 2222 3333"));
+    EXPECT_TRUE(used.empty()) << "the pane stays where it is";
 }
 
 TEST_F(ZeltoCustomersViewTest, ReceiptOfAPurchaseOpensAfterTheFileHasClosed)

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -247,6 +249,90 @@ TEST_F(CatalogItemsViewTest, AddButtonsAddTheirOwnArticleWhileTheOrderAcceptsThe
         EXPECT_FALSE(button->isEnabled());
         EXPECT_EQ(button->toolTip(), QStringLiteral("La orden está bloqueada"));
     }
+}
+
+// The keyboard takes the cards as one stop between what comes before and
+// after them, and moves over them as they lie on screen: three to a row and
+// two rows in sight here, twelve articles, the sixth of which has no units
+// left.
+TEST_F(CatalogItemsViewTest, TheKeyboardTakesTheCardsAsOneStopAndMovesAsTheyLie)
+{
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    auto* before = new QLineEdit(&host);
+    column->addWidget(before);
+    std::vector<ZeltoCatalogItem> items = articles(12);
+    items[5].stock = 0;
+    view = std::make_unique<ZeltoCatalogItemsView>(
+        [this](const ZeltoCatalogItem& item) { added.push_back(item.id); }, settings, false, &host);
+    column->addWidget(view.get());
+    auto* after = new QLineEdit(&host);
+    column->addWidget(after);
+    // The host owns the view: the fixture lets go of it first.
+    struct LetGo {
+        std::unique_ptr<ZeltoCatalogItemsView>& view;
+        ~LetGo() { (void)view.release(); }
+    } letGo{view};
+    host.resize(620, 640);
+    host.show();
+    view->setItems(items, look(true));
+    drain();
+    ASSERT_EQ(addButton(QStringLiteral("p3"))->mapTo(view.get(), QPoint()).x(),
+              addButton(QStringLiteral("p0"))->mapTo(view.get(), QPoint()).x());
+
+    const auto focusedCard = [] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && focused->parentWidget() ? focused->parentWidget()->property("productID").toString() : QString();
+    };
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(focusedCard(), QStringLiteral("p0"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    QTest::keyClick(after, Qt::Key_Backtab);
+    EXPECT_EQ(focusedCard(), QStringLiteral("p0"));
+
+    struct Case {
+        const char* name;
+        const char* from;
+        Qt::Key key;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"right", "p3", Qt::Key_Right, "p4"},
+        {"right over the card without units", "p4", Qt::Key_Right, "p6"},
+        {"left", "p4", Qt::Key_Left, "p3"},
+        {"down", "p1", Qt::Key_Down, "p4"},
+        {"up", "p4", Qt::Key_Up, "p1"},
+        {"left of the first stays", "p0", Qt::Key_Left, "p0"},
+        {"up from the top row stays", "p1", Qt::Key_Up, "p1"},
+        {"end, scrolled into sight", "p1", Qt::Key_End, "p11"},
+        {"home, scrolled back", "p11", Qt::Key_Home, "p0"},
+        {"page down, two rows on in the column", "p1", Qt::Key_PageDown, "p7"},
+        {"page up, back to the top in the column", "p10", Qt::Key_PageUp, "p4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        for (int step = 0; step < 12 && focusedCard() != QString::fromLatin1(c.from); ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        ASSERT_EQ(focusedCard(), QString::fromLatin1(c.from));
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        drain();
+        EXPECT_EQ(focusedCard(), QString::fromLatin1(c.to));
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(view->viewport()->rect().contains(QRect(focused->mapTo(view->viewport(), QPoint()), focused->size())));
+    }
+
+    // Return adds the card's article, as its button does; Tab still finds
+    // the card the keyboard left.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(added, std::vector<QString>{focusedCard()});
+    const QString left = focusedCard();
+    after->setFocus();
+    QTest::keyClick(after, Qt::Key_Backtab);
+    EXPECT_EQ(focusedCard(), left);
 }
 
 TEST_F(CatalogItemsViewTest, NothingClickableMovesWhenACountAppears)

@@ -1,5 +1,7 @@
 #include "connected/workspace/ZeltoConnectedCodeRow.h"
 
+#include <utility>
+
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -85,6 +87,20 @@ ZeltoConnectedCodeRow::ZeltoConnectedCodeRow(Inputs inputs, QWidget* parent)
 QString ZeltoConnectedCodeRow::code() const
 {
     return m_code->text();
+}
+
+void ZeltoConnectedCodeRow::focusCode()
+{
+    m_focusWhenShown = !isVisible();
+    if (!m_focusWhenShown)
+        m_code->setFocus(Qt::OtherFocusReason);
+}
+
+void ZeltoConnectedCodeRow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_focusWhenShown, false))
+        m_code->setFocus(Qt::OtherFocusReason);
 }
 
 void ZeltoConnectedCodeRow::busyChanged()

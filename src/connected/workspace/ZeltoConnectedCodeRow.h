@@ -38,6 +38,9 @@ public:
 
     QString code() const;
     int64_t scanQuantity() const { return m_scanQuantity; }
+    // The keyboard to the code field, where a USB reader types; once the
+    // row shows, when it is out of sight yet (the catalog still loading).
+    void focusCode();
     // The catalog's busy flag changed: the buttons follow it.
     void busyChanged();
     // A code the camera scanner read: it replaces what was typed and is
@@ -51,6 +54,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -58,6 +62,7 @@ private:
 
     Inputs m_inputs;
     int64_t m_scanQuantity = 1;
+    bool m_focusWhenShown = false;
     QLineEdit* m_code = nullptr;
     QToolButton* m_lookUp = nullptr;
     ZeltoScanQuantityControl* m_quantity = nullptr;

@@ -131,8 +131,11 @@ public:
     // The sale model's answer; the settings window's lock follows it.
     void setCanChangeWorkspace(bool canChange);
     // "Nueva venta": ends the sale on screen; a register back at editing
-    // reads its catalog and stock again.
+    // reads its catalog and stock again, and the next sale starts with a
+    // code.
     void finishSale();
+    // The keyboard to the catalog's code field, when selling.
+    void focusCode();
     // The "Producto rápido" sheet, over the register.
     void openQuickProduct();
     ZeltoConnectedCatalogView& catalog() const { return *m_catalog; }

@@ -85,6 +85,13 @@ void ZeltoConnectedRegisterWorkspace::finishSale()
     m_sale->done();
     if (m_sale->state().kind() == ZeltoConnectedSaleState::Case::editing)
         update([](State& state) { ++state.catalogRevision; });
+    focusCode();
+}
+
+void ZeltoConnectedRegisterWorkspace::focusCode()
+{
+    if (m_section == ZeltoSection::register_)
+        m_catalog->codeRow().focusCode();
 }
 
 void ZeltoConnectedRegisterWorkspace::openQuickProduct()

@@ -464,6 +464,9 @@ void ZeltoConnectedWorkspace::refreshDetail()
     m_detailWidget = shown;
     m_detailHolder->layout()->addWidget(shown);
     shown->show();
+    // A register chosen opens ready for the first code.
+    if (detail == Detail::registerWorkspace)
+        m_register->focusCode();
 }
 
 void ZeltoConnectedWorkspace::refreshToolbar()

@@ -222,6 +222,39 @@ TEST_F(CustomersSectionTest, TheRoleDecidesWhatTheEditorOffers)
     }
 }
 
+// Return on a customer, her row or her name focused, opens her file as a
+// click on her name does.
+TEST_F(CustomersSectionTest, ReturnOnACustomerOpensHerFile)
+{
+    registerOpen();
+    addCustomers(2);
+    customers();
+    const auto file = [&] { return ScreenTest::openSheet<ZeltoConnectedCustomerDossier>(*workspace); };
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> focused;
+    };
+    const Case cases[] = {
+        {"her row", [&]() -> QWidget* {
+             table()->setCurrentCell(1, 1);
+             return table();
+         }},
+        {"her name", [&]() -> QWidget* { return named<QAbstractButton>("zelto-connected-customers-open-cus-2"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget* target = c.focused();
+        ASSERT_NE(target, nullptr);
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return file() != nullptr; }));
+        ASSERT_TRUE(until([&] { return !file()->state().busy && file()->state().record; }));
+        EXPECT_EQ(file()->state().record->documentId, QStringLiteral("cus-2"));
+        file()->reject();
+        ASSERT_TRUE(until([&] { return file() == nullptr; }));
+    }
+}
+
 // The purchases read is answered last, after the quotes tab took the
 // screen: its late answer shows nothing.
 TEST_F(CustomersSectionTest, TabsSwitchedFastShowOnlyTheLastOne)

@@ -106,6 +106,11 @@ View::ZeltoConnectedCustomersView(Search search, std::optional<ZeltoConnectedDir
         m_table->horizontalHeader()->setSectionResizeMode(amount, QHeaderView::Fixed);
         m_table->setColumnWidth(amount, 145);
     }
+    // Return on a row (or a double click) opens her file, as her name does.
+    connect(m_table, &QTableWidget::cellActivated, this, [this](int row) {
+        if (QWidget* name = m_table->cellWidget(row, 0))
+            static_cast<QPushButton*>(name)->click();
+    });
     m_content->addWidget(m_table);
     m_emptyPage = emptyState(QStringLiteral("Sin clientes"), QStringLiteral("Prueba con otro nombre, correo o teléfono."),
                              nullptr, m_content);
@@ -258,6 +263,8 @@ void View::fillTable()
         if (opens) {
             auto* name = new QPushButton(customer.name, m_table);
             name->setFlat(true);
+            // Return on her name opens her file too.
+            name->setAutoDefault(true);
             name->setCursor(Qt::PointingHandCursor);
             name->setStyleSheet(QStringLiteral("text-align: left; color: palette(link);"));
             name->setToolTip(QStringLiteral("Abrir ficha de ") + customer.name);

@@ -476,7 +476,13 @@ void ZeltoConnectedSaleCheckout::fitToScreen()
     if (QScrollArea* fields = m_payment.scroll) {
         // The fields give up height first and scroll: the buttons stay in view.
         constexpr int kFewestFieldsHeight = 65;
-        const int asked = m_payment.fieldsHeight;
+        // The method's most, and no more than its fields show: a card's few
+        // fields leave no room empty under them.
+        const QWidget* content = fields->widget();
+        const int shown = (content->hasHeightForWidth() ? content->heightForWidth(fields->viewport()->width())
+                                                        : content->sizeHint().height())
+                          + 2 * fields->frameWidth();
+        const int asked = std::min(m_payment.fieldsHeight, std::max(shown, kFewestFieldsHeight));
         if (fields->minimumHeight() != fields->maximumHeight())
             fields->setFixedHeight(asked);
         const int rest = wanted() - fields->maximumHeight();
@@ -571,8 +577,12 @@ void ZeltoConnectedSaleCheckout::showContent(Content kind)
     }
     if (kind == Content::payment)
         updatePayment(*m_inputs.state.quote());
-    if (m_done)
+    if (m_done) {
         m_done->setEnabled(!(m_thermal && m_thermal->isBusy()));
+        // The sale recorded, Return starts the next one.
+        if (!keep)
+            m_done->setFocus(Qt::OtherFocusReason);
+    }
     fitToScreen();
 }
 

@@ -14,6 +14,7 @@
 #include "platform/ZeltoText.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoTypography.h"
 
 namespace {
@@ -25,6 +26,8 @@ QPushButton* row(const QString& text, bool selected, QWidget* parent)
     button->setFlat(true);
     button->setCheckable(true);
     button->setChecked(selected);
+    // Return picks the row the keyboard is on.
+    button->setAutoDefault(true);
     button->setStyleSheet(QStringLiteral("text-align: left; padding: 3px 0px;"));
     if (selected)
         button->setIcon(button->style()->standardIcon(QStyle::SP_DialogApplyButton));
@@ -70,6 +73,7 @@ ZeltoConnectedSaleCustomers::ZeltoConnectedSaleCustomers(std::optional<ZeltoConn
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setMaximumHeight(210);
+    ZeltoTabOrder::keepFocusInSight(m_scroll);
     column->addWidget(m_scroll);
     column->addStretch(1);
 
@@ -158,4 +162,6 @@ void ZeltoConnectedSaleCustomers::refresh()
     }
     rows->addStretch(1);
     m_scroll->setWidget(m_list);
+    // The rows found come right after the general public, as listed.
+    ZeltoTabOrder::follow(m_general, {m_list});
 }

@@ -1,10 +1,12 @@
 #include "connected/sale/screen/ZeltoConnectedSaleView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -282,10 +284,15 @@ void ZeltoConnectedSaleView::presentCheckout()
         return;
     m_parts->checkoutSheet = sheet;
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    connect(sheet, &QDialog::finished, this, [this] {
+    // The order's buttons are out of reach while the sheet is open, and the
+    // keyboard leaves them: closed with no sale, it comes back where it was.
+    const QPointer<QWidget> returnTo = QApplication::focusWidget();
+    connect(sheet, &QDialog::finished, this, [this, returnTo] {
         m_parts->checkoutSheet = nullptr;
         m_checkoutPresented = false;
         render();
+        if (returnTo && returnTo->isEnabled() && returnTo->isVisible())
+            returnTo->setFocus(Qt::OtherFocusReason);
     });
     sheet->open();
 }

@@ -21,6 +21,7 @@
 #include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoTypography.h"
 
 using State = ZeltoConnectedSaleState::Case;
@@ -217,6 +218,7 @@ void ZeltoConnectedSaleView::build()
     // 5. Lines.
     p.scroll = new QScrollArea(this);
     p.scroll->setObjectName(QStringLiteral("zelto-connected-sale-lines"));
+    ZeltoTabOrder::keepFocusInSight(p.scroll);
     p.scroll->setWidgetResizable(true);
     p.scroll->setFrameShape(QFrame::NoFrame);
     p.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -623,6 +625,7 @@ void ZeltoConnectedSaleView::placeRows()
     p.dividers.clear();
     const bool can = canChangeLines();
     const auto format = [this](int64_t cents) { return formatMoney(cents); };
+    std::vector<QWidget*> placed;
     for (int i = 0; i < p.builtRows; ++i) {
         const ZeltoConnectedSaleLine& line = lines[size_t(i)];
         ZeltoConnectedSaleCartRow*& row = p.rowByID[line.id];
@@ -636,6 +639,7 @@ void ZeltoConnectedSaleView::placeRows()
         row->update(line, can, format);
         p.rows->addWidget(row);
         row->show();
+        placed.push_back(row);
         // A divider under every row but the last line's.
         if (i + 1 < shown) {
             QFrame* divider = ZeltoOperationWidgets::divider(p.rowsHost);
@@ -645,6 +649,9 @@ void ZeltoConnectedSaleView::placeRows()
         }
     }
     p.rows->addStretch(1);
+    // Rows made as lines come are reached in the order they are listed,
+    // where the lines lie in the column.
+    ZeltoTabOrder::follow(p.scroll, placed);
 }
 
 void ZeltoConnectedSaleView::renderFooter()

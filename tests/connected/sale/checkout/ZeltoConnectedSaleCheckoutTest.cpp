@@ -1,8 +1,11 @@
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -582,5 +585,31 @@ TEST(ZeltoConnectedSaleCheckout, TheReceiptSummary)
             EXPECT_FALSE(checkout.shows(title)) << title.toStdString();
         checkout.click("zelto-connected-sale-done");
         EXPECT_TRUE(done);
+    }
+}
+
+// Each method's fields take the height they show, up to the method's most:
+// the card's route is not given a mixed payment's room to leave empty.
+TEST(ZeltoConnectedSaleCheckout, TheFieldsTakeNoMoreHeightThanTheyShow)
+{
+    struct Case {
+        const char* name;
+        Method method;
+    };
+    for (const Case& c : {Case{"card", Method::card}, Case{"cash", Method::cash}, Case{"mixed", Method::mixed},
+                          Case{"transfer", Method::transfer}}) {
+        SCOPED_TRACE(c.name);
+        Checkout checkout;
+        Sheet::Inputs inputs = checkout.inputs(ZeltoConnectedSaleState::quoted(quote("q-1", 10000)));
+        inputs.initialMethod = c.method;
+        Sheet& sheet = checkout.open(inputs);
+        QCoreApplication::processEvents();
+        auto* fields = sheet.findChild<QScrollArea*>();
+        ASSERT_NE(fields, nullptr);
+        const QWidget* content = fields->widget();
+        const int shown = content->hasHeightForWidth() ? content->heightForWidth(fields->viewport()->width())
+                                                       : content->sizeHint().height();
+        EXPECT_LE(fields->height(), std::max(shown, 65) + 2 * fields->frameWidth());
+        EXPECT_TRUE(content->height() >= shown || fields->verticalScrollBar()->isVisible());
     }
 }

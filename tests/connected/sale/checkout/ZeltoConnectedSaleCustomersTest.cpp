@@ -1,6 +1,8 @@
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -118,4 +120,27 @@ TEST(ZeltoConnectedSaleCustomers, ResultsFailuresAndPicks)
     EXPECT_EQ(p.chosen[0], kBeto);
     EXPECT_EQ(p.chosen[1], kAna);
     EXPECT_EQ(p.chosen[2], std::nullopt);
+}
+
+// By keys: from the search, Tab reaches the general public and then the
+// customers found, in the order listed; Return on a row picks it.
+TEST(ZeltoConnectedSaleCustomers, TabReachesTheRowsInOrderAndReturnPicks)
+{
+    SaleCustomersPanel p;
+    QApplication::setActiveWindow(&p.panel);
+    auto* search = p.panel.findChild<QLineEdit*>("zelto-connected-sale-customer-search");
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("ana"));
+    p.clock.advance(ZeltoConnectedSaleCustomers::kPause);
+    ASSERT_NE(p.row("cus-2"), nullptr);
+
+    QStringList reached;
+    for (int stop = 0; stop < 3; ++stop) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(reached, (QStringList{"zelto-connected-sale-customer-general", "cus-1", "cus-2"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(p.chosen.size(), 1u);
+    EXPECT_EQ(p.chosen[0], kBeto);
 }
