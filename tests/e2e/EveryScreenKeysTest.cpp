@@ -221,7 +221,9 @@ void sell(const Names& names, const QString& first, const QString& second, const
         tabUntil([](const QWidget* stop) { return stop && stop->objectName() == QLatin1String("zelto-connected-back-to-catalog"); },
                  30);
         press(Qt::Key_Space);
-        waitFor([] { return allNamed(QStringLiteral("catalog-tile")).size() >= 4; }, QStringLiteral("the whole catalog"));
+        // The grid makes the tiles it shows: at 1,024 × 768 a row and a half.
+        waitFor([] { return !shown("zelto-connected-back-to-catalog") && allNamed(QStringLiteral("catalog-tile")).size() >= 2; },
+                QStringLiteral("the whole catalog"));
     }
 
     // Tab walks the catalog in screen order, down to one card, and on to
