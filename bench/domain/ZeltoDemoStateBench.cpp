@@ -60,7 +60,7 @@ void decodeReplacing(benchmark::State& run, bool deferred)
             else
                 held = std::move(*read);
         });
-        benchmark::DoNotOptimize(held.sales.data());
+        benchmark::DoNotOptimize(held.sales);
         run.SetIterationTime(decoded + released);
         decoding += decoded;
         releasing += released;
@@ -93,7 +93,7 @@ void BM_EncodeDecode(benchmark::State& run)
         const QByteArray bytes = state.encode();
         ZeltoDemoState read = ZeltoDemoState::decode(bytes);
         size = bytes.size();
-        benchmark::DoNotOptimize(read.sales.data());
+        benchmark::DoNotOptimize(read.sales);
     }
     run.counters["bytes"] = double(size);
 }

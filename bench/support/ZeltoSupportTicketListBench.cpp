@@ -157,7 +157,7 @@ void BM_Conversation(benchmark::State& state)
     const ZeltoSupportTicket listed = finished(client.ticket(QStringLiteral("ticket-1")));
     for (auto _ : state) {
         ZeltoSupportTicketReply draft(client, listed.documentId, std::nullopt, std::nullopt);
-        ZeltoSupportTicketConversation sheet({client, listed, &draft, {}, {}, {}});
+        ZeltoSupportTicketConversation sheet({client, listed, &draft, {}, {}, {}, QTimeZone::utc()});
         sheet.show();
         while (draft.state().busy)
             QCoreApplication::processEvents();

@@ -217,9 +217,16 @@ void BM_ReportFirstPage(benchmark::State& state)
     ZeltoMemorySettingsStore settings;
     ZeltoThermalPrinter printer(settings);
     const QString registerName = QStringLiteral("Caja 1");
-    ZeltoConnectedCashClosure closure{2'831'655, 2'830'655, -1'000, QStringLiteral("Faltó una moneda de 10 pesos"),
-                                      QStringLiteral("2026-03-02T23:58:41.000Z"), QStringLiteral("approved"),
-                                      QStringLiteral("shift-today")};
+    // Filled by name, so that a figure the closure gains later is left at
+    // its default here rather than breaking the build.
+    ZeltoConnectedCashClosure closure;
+    closure.expectedCents = 2'831'655;
+    closure.countedCents = 2'830'655;
+    closure.differenceCents = -1'000;
+    closure.note = QStringLiteral("Faltó una moneda de 10 pesos");
+    closure.closedAt = QStringLiteral("2026-03-02T23:58:41.000Z");
+    closure.approvalStatus = QStringLiteral("approved");
+    closure.sessionID = QStringLiteral("shift-today");
     ZeltoConnectedCashSettlement settlement;
     settlement.expectedCents = closure.expectedCents;
     settlement.countedCents = closure.countedCents;

@@ -75,13 +75,14 @@ void BM_Import(benchmark::State& run)
         if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
             clear.close();
             const int64_t before = statusBytes("VmRSS");
-            benchmark::DoNotOptimize(ZeltoWindowsBackup::convert(bytes).sales.data());
+            const ZeltoDemoState converted = ZeltoWindowsBackup::convert(bytes);
+            benchmark::DoNotOptimize(converted.sales);
             peak = double(statusBytes("VmHWM") - before) / double(bytes.size());
         }
     }
     for (auto _ : run) {
         ZeltoDemoState state = ZeltoWindowsBackup::convert(bytes);
-        benchmark::DoNotOptimize(state.sales.data());
+        benchmark::DoNotOptimize(state.sales);
     }
     run.counters["bytes"] = double(bytes.size());
     run.counters["peak_over_file"] = peak;
@@ -105,7 +106,7 @@ void BM_DecodeImported(benchmark::State& run)
     const QByteArray encoded = ZeltoWindowsBackup::convert(windowsFile()).encode();
     for (auto _ : run) {
         ZeltoDemoState state = ZeltoDemoState::decode(encoded);
-        benchmark::DoNotOptimize(state.sales.data());
+        benchmark::DoNotOptimize(state.sales);
     }
     run.counters["bytes"] = double(encoded.size());
 }
