@@ -111,21 +111,30 @@ void storedLogo(const QByteArray& bytes)
         std::abort();
 }
 
-// A logo on a receipt: admitted only within its side and pixel limits.
+// A logo on a receipt: admitted only within its side and pixel limits, the
+// larger ones of a PNG (every logo the branding pane takes prints) or the
+// others' for any other picture.
 void receiptLogo(const QByteArray& bytes)
 {
     zeltoFuzzGuiApplication("ZeltoAdminReplyFuzzer");
-    const std::optional<ZeltoReceiptImage> image = ZeltoReceiptImage::from(QString::fromUtf8(bytes));
-    if (image
-        && (image->pixelWidth() < 1 || image->pixelHeight() < 1 || image->pixelWidth() > ZeltoReceiptImage::kMaxSide
-            || image->pixelHeight() > ZeltoReceiptImage::kMaxSide
-            || int64_t(image->pixelWidth()) * image->pixelHeight() > ZeltoReceiptImage::kMaxPixels))
+    const QString text = QString::fromUtf8(bytes);
+    const std::optional<ZeltoReceiptImage> image = ZeltoReceiptImage::from(text);
+    if (!image)
+        return;
+    // What was admitted decoded strictly, so the plain decoder reads the
+    // same picture.
+    const QByteArray utf8 = text.toUtf8();
+    const qsizetype comma = utf8.indexOf(',');
+    const bool dataURL = utf8.startsWith("data:image/") && comma >= 0 && utf8.first(comma).endsWith(";base64");
+    const bool png = QByteArray::fromBase64(dataURL ? utf8.mid(comma + 1) : utf8).startsWith("\x89PNG\r\n\x1a\n");
+    const int maxSide = png ? ZeltoReceiptImage::kMaxPngSide : ZeltoReceiptImage::kMaxSide;
+    const int64_t maxPixels = png ? ZeltoReceiptImage::kMaxPngPixels : ZeltoReceiptImage::kMaxPixels;
+    if (image->pixelWidth() < 1 || image->pixelHeight() < 1 || image->pixelWidth() > maxSide
+        || image->pixelHeight() > maxSide || int64_t(image->pixelWidth()) * image->pixelHeight() > maxPixels)
         std::abort();
-    if (image) {
-        const QImage thumbnail = image->thumbnail(64);
-        if (thumbnail.width() > 64 || thumbnail.height() > 64)
-            std::abort();
-    }
+    const QImage thumbnail = image->thumbnail(64);
+    if (thumbnail.width() > 64 || thumbnail.height() > 64)
+        std::abort();
 }
 
 const Decoder kDecoders[] = {

@@ -31,6 +31,9 @@ const QString& folder()
     return path;
 }
 
+// The longest name, in bytes, that the file system gives a file.
+constexpr qsizetype kLongestFileName = 255;
+
 // `bytes` as the whole file at `path`; a plain write, since syncing every
 // input would slow the run tenfold.
 void place(const QString& path, const QByteArray& bytes)
@@ -96,14 +99,19 @@ void safetyCopy(const QByteArray& bytes)
 {
     const qsizetype end = bytes.indexOf('\n');
     const QString name = QFile::decodeName(bytes.left(end < 0 ? 0 : end));
-    if (name.isEmpty() || name.size() > 200 || name.contains(u'/') || name.contains(QChar(0)) || name == u"."
-        || name == u"..")
+    // Names no file can have are skipped, not failed: a byte that is not
+    // UTF-8 comes back as three bytes once written, so the name's written
+    // length is the one held to the file system's 255.
+    if (name.isEmpty() || QFile::encodeName(name).size() > kLongestFileName || name.contains(u'/')
+        || name.contains(QChar(0)) || name == u"." || name == u"..")
         return;
     const QString backups = QDir(folder()).filePath(QStringLiteral("Backups"));
     QDir(backups).removeRecursively();
     if (!QDir().mkpath(backups))
         std::abort();
-    place(QDir(backups).filePath(name), bytes.mid(end + 1));
+    // Joined by hand: QDir takes a name that starts with ":" for one of
+    // Qt's resources rather than a file in the folder.
+    place(backups + u'/' + name, bytes.mid(end + 1));
     for (const ZeltoFreeBackupCopies::Copy& copy : ZeltoFreeBackupCopies::list(backups)) {
         if (copy.madeAt && (!copy.madeAt->isCalendarDate() || !copy.madeAt->toDateTime().isValid()))
             std::abort();
