@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ZeltoDeferredRelease.h"
 #include "support/TestChild.h"
 #include "ui/ZeltoWheelRule.h"
 #include "ui/ZeltoWindowFrame.h"
@@ -42,6 +43,20 @@ int main(int argc, char** argv)
     qputenv("XDG_CACHE_HOME", root + "/cache");
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     QDir().mkpath(QString::fromUtf8(root + "/runtime"));
+    // Every temporary folder made from here on, by a test, the program's
+    // code under it or a child process, is made inside the home, which goes
+    // with everything in it when the suite ends, also after a failure or a
+    // child killed in the middle of its work.
+    qputenv("TMPDIR", root + "/tmp");
+    QDir().mkpath(QString::fromUtf8(root + "/tmp"));
+    // The private print server's backends run as "lp" and must pass through
+    // the home to their folder in it; nobody else may list either.
+    const QFileDevice::Permissions passable = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (home) {
+        QFile::setPermissions(home->path(), passable);
+        QFile::setPermissions(QString::fromUtf8(root + "/tmp"), passable);
+    }
     QFile::setPermissions(QString::fromUtf8(root + "/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
         const QByteArray screen = root + "/screen.json";
@@ -69,5 +84,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ZeltoWheelRule::install();
     ZeltoWindowFrame::install();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A business let go is closed on a worker, whose closing would race the
+    // home's removal for its files.
+    ZeltoDeferredRelease::settle();
+    return result;
 }
