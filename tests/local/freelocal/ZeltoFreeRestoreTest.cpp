@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoIssuedFolios.h"
@@ -15,6 +16,7 @@
 #include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoFiles.h"
 #include "support/FileCalls.h"
+#include "support/SqliteHolder.h"
 #include "support/TestChild.h"
 
 using namespace LocalTest;
@@ -342,11 +344,18 @@ TEST_F(ZeltoFreeRestoreTest, ARestoreWhoseCommitFailsSaysWhetherTheBackupWasStor
         // The sales of the business the next opening shows: the backup's
         // one, or the two of the business it was to replace.
         size_t salesAfter;
+        // Another program holds the file open (a database viewer, a sync
+        // tool) and dies without closing once the restore has answered:
+        // the restore reads the file through the index of the log that
+        // program shares, and the next opening rebuilds it from the log.
+        bool heldElsewhere = false;
     };
     const std::vector<Case> cases = {
         {"the log is copied in without it", 1, kNotStored, 2},
         {"the log keeps it", 2, kNoFailure, 1},
         {"the file cannot tell yet", 3, kUnknown, 1},
+        {"the log keeps it past the end another program's index names", 1, kNotStored, 2, true},
+        {"what writes over it cannot be synced either", 2, kUnknown, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,15 +365,20 @@ TEST_F(ZeltoFreeRestoreTest, ARestoreWhoseCommitFailsSaysWhetherTheBackupWasStor
         ZeltoFiles::replaceAtomically(backup, ZeltoFreeBackup::exportFrom(repository(), clock));
         sell(QStringLiteral("pan"));
         const QString file = repository().url();
-        // The restoring program is the only one with the file open.
         store.reset();
         ZeltoDeferredRelease::settle();
 
+        QProcess holder;
+        if (c.heldElsewhere) {
+            ASSERT_TRUE(SqliteHolder::start(holder, file));
+        }
         QStringList calls;
         QByteArray said;
-        ASSERT_EQ(FileCalls::run(QStringLiteral("restoreOnAFailingDisk"),
-                                 {file, backup, QString::number(c.failedSyncs)}, folder.path(), calls, &said),
-                  0);
+        const int restored = FileCalls::run(QStringLiteral("restoreOnAFailingDisk"),
+                                            {file, backup, QString::number(c.failedSyncs)}, folder.path(), calls, &said);
+        if (c.heldElsewhere)
+            SqliteHolder::killWithoutClosing(holder);
+        ASSERT_EQ(restored, 0);
         EXPECT_EQ(QString::fromUtf8(said), c.said);
         EXPECT_EQ(FileCalls::count(calls, QStringLiteral("failed-fsync"), file + QStringLiteral("-wal")),
                   c.failedSyncs);
