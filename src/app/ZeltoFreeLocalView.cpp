@@ -402,9 +402,13 @@ void ZeltoFreeLocalView::reportInterruptedRestore()
 void ZeltoFreeLocalView::tidyBackups()
 {
     try {
-        if (const std::optional<QString> aside =
-                ZeltoFreeBackupCopies::tidy(ZeltoFreeBackup::backupsFolder(repository())))
-            tellBeside(ZeltoFreeRestoreWording::setAsideText(ZeltoFreeRestoreWording::SideFile::backupsFolder, *aside));
+        const ZeltoFreeBackupCopies::Tidied tidied =
+            ZeltoFreeBackupCopies::tidy(ZeltoFreeBackup::backupsFolder(repository()));
+        if (tidied.folder)
+            tellBeside(ZeltoFreeRestoreWording::setAsideText(ZeltoFreeRestoreWording::SideFile::backupsFolder,
+                                                             *tidied.folder));
+        if (!tidied.copies.empty())
+            tellBeside(ZeltoFreeRestoreWording::copiesSetAsideText(tidied.copies.size()));
     } catch (...) {
         // What cannot be tidied now is left to the next start; a restore
         // that meets it says what stops it.

@@ -201,6 +201,49 @@ TEST_F(ZeltoFreeLocalViewBesideTest, TheUnfinishedSafetyCopyOfAKilledRestoreIsCl
     EXPECT_EQ(storedSales(), 2u);
 }
 
+// Files named like safety copies that cannot be one (no backup at all, a
+// copy cut short) are set aside at a start and told once over the open
+// business, instead of being listed as copies that every restore refuses;
+// the copy that can be one stays listed.
+TEST_F(ZeltoFreeLocalViewBesideTest, DamagedCopiesAreSetAsideAndToldOnceInsteadOfListed)
+{
+    openWithASale(QStringLiteral("Papelería Robles"));
+    const QString backups = beside(ZeltoFreeBackup::kBackupsFolder);
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(view()->openRegister()->repository());
+    ZeltoFiles::replaceAtomically(QDir(backups).filePath(QStringLiteral("zelto-antes-de-restaurar-1.json")), backup);
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    const QString words = QStringLiteral("zelto-antes-de-restaurar-2.json");
+    const QString cut = QStringLiteral("zelto-original-windows-3.json");
+    ZeltoFiles::replaceAtomically(QDir(backups).filePath(words), "dañado");
+    ZeltoFiles::replaceAtomically(QDir(backups).filePath(cut), backup.left(backup.size() / 2));
+
+    startFreeLocal();
+    drainEvents();
+    const QString wordsAside = onlyEntry(backups, words + QLatin1String(ZeltoFreeBackupCopies::kSetAsideMark));
+    const QString cutAside = onlyEntry(backups, cut + QLatin1String(ZeltoFreeBackupCopies::kSetAsideMark));
+    ASSERT_FALSE(wordsAside.isEmpty());
+    ASSERT_FALSE(cutAside.isEmpty());
+    EXPECT_TRUE(panelShown());
+    EXPECT_EQ(messageText(), QStringLiteral("Zelto no pudo leer 2 copias de la carpeta de copias y las guardó aparte "
+                                            "en la misma carpeta, con «.ilegible-» en su nombre. Ya no aparecen "
+                                            "entre las copias de este equipo."));
+    EXPECT_EQ(errorText(), QString());
+    EXPECT_EQ(listedCopies().size(), 1);
+    ASSERT_NE(view()->openRegister(), nullptr);
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+
+    // Told once: the next start opens the register as usual, and what was
+    // set aside is kept.
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    startFreeLocal();
+    drainEvents();
+    EXPECT_FALSE(panelShown());
+    ASSERT_NE(view()->registerWindow(), nullptr);
+    EXPECT_TRUE(ZeltoFiles::exists(wordsAside));
+    EXPECT_TRUE(ZeltoFiles::exists(cutAside));
+}
+
 // The band over the register says the business is held by its migration as
 // soon as it is: prepared or given back in this program, at once; by
 // another program, when the owner comes back to the window.

@@ -455,4 +455,75 @@ TEST_F(ZeltoFreeRestoreTest, ACopyDatedPastTheCalendarHasNoDateAndIsListedLast)
     }
 }
 
+// Files named like copies that cannot be one are set aside as a start
+// readies the folder, kept beside under a name of their own, and no longer
+// listed; a copy that can be one stays, whatever date it carries. Each is
+// told from its first and last bytes.
+TEST_F(ZeltoFreeRestoreTest, FilesNamedLikeCopiesThatCannotBeOneAreSetAsideAndNoLongerListed)
+{
+    sell(QStringLiteral("cafe"));
+    const QString copies = ZeltoFreeBackup::backupsFolder(repository());
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository(), clock);
+    const ZeltoFreeBackup::RestoreResult made = restore(backup);
+    ASSERT_TRUE(made.previousBackupPath);
+    QByteArray pastCalendar = backup;
+    const qsizetype date = pastCalendar.indexOf("\"createdAt\":") + qsizetype(std::strlen("\"createdAt\":"));
+    pastCalendar.replace(date, pastCalendar.indexOf(',', date) - date, "1e300");
+    const QString before = QString::fromLatin1(ZeltoFreeBackup::kPreviousPrefix);
+    const QString windows = QString::fromLatin1(ZeltoFreeBackup::kWindowsPrefix);
+    struct Case {
+        const char* name;
+        QString prefix;
+        QByteArray bytes;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"words", before, "no es un respaldo", true},
+        {"nothing", before, "", true},
+        {"a copy cut short", before, backup.left(backup.size() / 2), true},
+        {"a JSON object of another kind", before, "{\"format\":\"otro\",\"createdAt\":1}", true},
+        {"a copy followed by a line break", before, backup + "\r\n", false},
+        {"a copy dated past the calendar", before, pastCalendar, false},
+        {"a Windows file of words", windows, "dañado", true},
+        {"a Windows file cut short", windows, "{\"format\":\"quembino-zelto-free-backup\",\"data\":[", true},
+        {"a Windows file whole at both ends", windows, "\n {\"format\":\"quembino-zelto-free-backup\"}\n", false},
+        {"a Windows file after a byte order mark", windows, "\xEF\xBB\xBF{\"format\":\"quembino-zelto-migration\"}",
+         false},
+    };
+    QStringList kept{*made.previousBackupPath};
+    std::vector<std::pair<QString, QByteArray>> damaged;
+    for (const Case& c : cases) {
+        const QString path = QDir(copies).filePath(c.prefix + QString::fromUtf8(c.name) + QStringLiteral(".json"));
+        ZeltoFiles::replaceAtomically(path, c.bytes);
+        if (c.setAside)
+            damaged.emplace_back(path, c.bytes);
+        else
+            kept << path;
+    }
+    kept.sort();
+
+    const ZeltoFreeBackupCopies::Tidied tidied = ZeltoFreeBackupCopies::tidy(copies);
+    EXPECT_FALSE(tidied.folder);
+    ASSERT_EQ(tidied.copies.size(), damaged.size());
+    for (const auto& [path, bytes] : damaged) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(ZeltoFiles::exists(path));
+        // Kept beside, as it was, under its name and the mark.
+        const auto aside = std::find_if(tidied.copies.begin(), tidied.copies.end(), [&](const QString& moved) {
+            return moved.startsWith(path + QLatin1String(ZeltoFreeBackupCopies::kSetAsideMark));
+        });
+        ASSERT_NE(aside, tidied.copies.end());
+        QFile file(*aside);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes);
+    }
+    QStringList listed;
+    for (const ZeltoFreeBackupCopies::Copy& copy : ZeltoFreeBackupCopies::list(copies))
+        listed << copy.path;
+    listed.sort();
+    EXPECT_EQ(listed, kept);
+    // Told once: what is left is set aside no more.
+    EXPECT_EQ(ZeltoFreeBackupCopies::tidy(copies), ZeltoFreeBackupCopies::Tidied{});
+}
+
 }  // namespace
