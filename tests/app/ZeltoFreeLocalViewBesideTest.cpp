@@ -14,8 +14,11 @@
 #include "local/freelocal/ZeltoFreeBackupCopies.h"
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
 #include "migration/wire/MigrationTestJob.h"
+#include "platform/ZeltoDeferredRelease.h"
 #include "support/LayoutCheck.h"
+#include "support/SqliteHolder.h"
 #include "support/TestChild.h"
+#include "support/TestSqliteFiles.h"
 
 // Restores the backup at arguments[1] over the free local business at
 // arguments[0] and kills itself once the safety copy of the business it
@@ -36,6 +39,21 @@ ZELTO_TEST_CHILD(restoreFreeBusinessKilledWhileCopying)
     ZeltoFreeBackup::restore(ZeltoFreeBackup::read(arguments.at(1)), repository, *repository.storedRevision(),
                              [folder] { return ZeltoFreeInstallation::identifier(folder); }, ZeltoClock::system(), {},
                              progress, observe);
+    return 0;
+}
+
+// Restores the backup at arguments[1] over the free local business at
+// arguments[0], whose log is empty, and stops as its commit syncs the log
+// (after the sync of the log's header), the new business's pages written
+// there: says "stopped …" and waits to be killed.
+ZELTO_TEST_CHILD(restoreFreeBusinessStoppedAtItsCommit)
+{
+    const ZeltoDemoRepository repository(arguments.at(0), true);
+    const QString folder = QFileInfo(arguments.at(0)).absolutePath();
+    TestSqliteFiles::install();
+    TestSqliteFiles::stopAtChange(TestSqliteFiles::Change::Kind::sync, "-wal", 2);
+    ZeltoFreeBackup::restore(ZeltoFreeBackup::read(arguments.at(1)), repository, *repository.storedRevision(),
+                             [folder] { return ZeltoFreeInstallation::identifier(folder); });
     return 0;
 }
 
@@ -242,6 +260,43 @@ TEST_F(ZeltoFreeLocalViewBesideTest, DamagedCopiesAreSetAsideAndToldOnceInsteadO
     ASSERT_NE(view()->registerWindow(), nullptr);
     EXPECT_TRUE(ZeltoFiles::exists(wordsAside));
     EXPECT_TRUE(ZeltoFiles::exists(cutAside));
+}
+
+// A restore killed at its commit while another program holds the file
+// open: the next start reads the file through the index of its log that
+// program shares, which names the log's end as it was before the commit.
+// What that start says of the restore must be what the start after that
+// program died without closing finds, which rebuilds the index from the
+// log itself.
+TEST_F(ZeltoFreeLocalViewBesideTest, AKilledRestoreToldNotAppliedIsNotFoundAppliedOnceAnotherProgramOnTheFileDies)
+{
+    openWithASale(QStringLiteral("Papelería Robles"));
+    const QString backup = files.filePath(QStringLiteral("respaldo.json"));
+    ZeltoFiles::replaceAtomically(backup, ZeltoFreeBackup::exportFrom(view()->openRegister()->repository()));
+    sellOne(QStringLiteral("Lápiz"), 1'200);
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    drainEvents();
+    ZeltoDeferredRelease::settle();
+
+    QProcess holder;
+    ASSERT_TRUE(SqliteHolder::start(holder, database()));
+    ASSERT_EQ(QFileInfo(database() + QStringLiteral("-wal")).size(), 0);
+    QProcess restoring;
+    TestChild::start(restoring, QStringLiteral("restoreFreeBusinessStoppedAtItsCommit"), {database(), backup});
+    ASSERT_TRUE(restoring.waitForReadyRead(60'000));
+    EXPECT_TRUE(restoring.readLine().startsWith("stopped sync")) << "the restore ended before its commit";
+    restoring.kill();
+    restoring.waitForFinished(30'000);
+
+    startFreeLocal();
+    drainEvents();
+    EXPECT_EQ(messageText(), QStringLiteral("Zelto se cerró mientras restauraba un respaldo. La restauración no se "
+                                            "aplicó: el negocio sigue como estaba."));
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    drainEvents();
+    ZeltoDeferredRelease::settle();
+    SqliteHolder::killWithoutClosing(holder);
+    EXPECT_EQ(storedSales(), 2u);
 }
 
 // The band over the register says the business is held by its migration as
