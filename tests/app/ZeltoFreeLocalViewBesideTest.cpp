@@ -87,6 +87,16 @@ protected:
         return found.size() == 1 ? QDir(folder).filePath(found.front()) : QString();
     }
     bool bandShown() const { return named("zelto-free-migration-notice")->isVisibleTo(root.get()); }
+    // What was told is told once: the next start opens the register as
+    // usual.
+    void startAgainSayingNothing()
+    {
+        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+        startFreeLocal();
+        drainEvents();
+        EXPECT_FALSE(panelShown());
+        ASSERT_NE(view()->registerWindow(), nullptr);
+    }
 };
 
 TEST_F(ZeltoFreeLocalViewBesideTest, ADamagedFileBesideTheBusinessIsSetAsideAndToldOnceAndTheRegisterOpens)
@@ -165,12 +175,7 @@ TEST_F(ZeltoFreeLocalViewBesideTest, ADamagedFileBesideTheBusinessIsSetAsideAndT
         sellOne(QStringLiteral("Lápiz"), 1'200);
         EXPECT_EQ(view()->openRegister()->state().sales.front().order.number, int64_t(++sold));
 
-        // Told once: the next start opens the register as usual.
-        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
-        startFreeLocal();
-        drainEvents();
-        EXPECT_FALSE(panelShown());
-        ASSERT_NE(view()->registerWindow(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(startAgainSayingNothing());
         // What was set aside is kept for whoever looks into it.
         EXPECT_TRUE(ZeltoFiles::exists(setAside));
         ASSERT_TRUE(QFileInfo(setAside).isDir() && !QFileInfo(setAside).isSymLink() ? QDir(setAside).removeRecursively()
@@ -251,13 +256,8 @@ TEST_F(ZeltoFreeLocalViewBesideTest, DamagedCopiesAreSetAsideAndToldOnceInsteadO
     ASSERT_NE(view()->openRegister(), nullptr);
     EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
 
-    // Told once: the next start opens the register as usual, and what was
-    // set aside is kept.
-    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
-    startFreeLocal();
-    drainEvents();
-    EXPECT_FALSE(panelShown());
-    ASSERT_NE(view()->registerWindow(), nullptr);
+    // What was set aside is kept.
+    ASSERT_NO_FATAL_FAILURE(startAgainSayingNothing());
     EXPECT_TRUE(ZeltoFiles::exists(wordsAside));
     EXPECT_TRUE(ZeltoFiles::exists(cutAside));
 }
