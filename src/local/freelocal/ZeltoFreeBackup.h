@@ -63,8 +63,8 @@ QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock = ZeltoCl
 // own assets by their paths, which a restore of the archive takes back.
 QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock, const ZeltoDemoPictures::ImageText& pictureText);
 
-// Whether `text` begins as encode() writes a backup of this system: its
-// format first, then its version and date.
+// Whether `text` begins as encode() writes a backup of this system, with its
+// format.
 bool beginsAsBackup(std::string_view text);
 
 // Reads the file at `path` with one open that never follows a final link:
