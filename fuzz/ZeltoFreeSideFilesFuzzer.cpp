@@ -4,9 +4,10 @@
 // restore under way are read as the program reads them, and what cannot be
 // read as one is set aside and then no longer there; a safety copy of the
 // backups folder, its name on the first line, is listed with its date,
-// which must be a calendar date or none. None of them may throw: a crash, a
-// sanitizer report (a date past what a count of milliseconds holds,
-// converted) or an exception stops the run.
+// which must be a calendar date or none, then readied as a start readies
+// the folder: a copy set aside is kept and listed no more. None of them may
+// throw: a crash, a sanitizer report (a date past what a count of
+// milliseconds holds, converted) or an exception stops the run.
 
 #include <cstdint>
 #include <cstdlib>
@@ -118,6 +119,13 @@ void safetyCopy(const QByteArray& bytes)
         if (ZeltoFreeBackupCopies::describe(copy.path) != copy)
             std::abort();
     }
+    const size_t listed = ZeltoFreeBackupCopies::list(backups).size();
+    const ZeltoFreeBackupCopies::Tidied tidied = ZeltoFreeBackupCopies::tidy(backups);
+    if (tidied.folder || ZeltoFreeBackupCopies::list(backups).size() + tidied.copies.size() != listed)
+        std::abort();
+    for (const QString& aside : tidied.copies)
+        if (!QFile::exists(aside))
+            std::abort();
 }
 
 using Reader = void (*)(const QByteArray&);

@@ -378,8 +378,11 @@ void ZeltoFreeLocalView::reportInterruptedRestore()
     if (!found.entry)
         return;
     const ZeltoFreeRestoreJournal::Entry& entry = *found.entry;
-    const ZeltoFreeRestoreJournal::Outcome outcome =
-        ZeltoFreeRestoreJournal::outcome(entry, m_register.get(), repository().storedRevision());
+    // The restore stopped in its commit: the revision it replaced is told
+    // only once nothing that commit left in the log can be taken for stored,
+    // a later one once it is on disk.
+    const ZeltoFreeRestoreJournal::Outcome outcome = ZeltoFreeRestoreJournal::outcome(
+        entry, m_register.get(), repository().settledRevision(entry.expectedRevision));
     std::optional<ZeltoFreeBackupCopies::Copy> copy;
     if (entry.previousBackupPath && outcome == ZeltoFreeRestoreJournal::Outcome::applied)
         copy = ZeltoFreeBackupCopies::describe(*entry.previousBackupPath);
@@ -402,9 +405,13 @@ void ZeltoFreeLocalView::reportInterruptedRestore()
 void ZeltoFreeLocalView::tidyBackups()
 {
     try {
-        if (const std::optional<QString> aside =
-                ZeltoFreeBackupCopies::tidy(ZeltoFreeBackup::backupsFolder(repository())))
-            tellBeside(ZeltoFreeRestoreWording::setAsideText(ZeltoFreeRestoreWording::SideFile::backupsFolder, *aside));
+        const ZeltoFreeBackupCopies::Tidied tidied =
+            ZeltoFreeBackupCopies::tidy(ZeltoFreeBackup::backupsFolder(repository()));
+        if (tidied.folder)
+            tellBeside(ZeltoFreeRestoreWording::setAsideText(ZeltoFreeRestoreWording::SideFile::backupsFolder,
+                                                             *tidied.folder));
+        if (!tidied.copies.empty())
+            tellBeside(ZeltoFreeRestoreWording::copiesSetAsideText(tidied.copies.size()));
     } catch (...) {
         // What cannot be tidied now is left to the next start; a restore
         // that meets it says what stops it.

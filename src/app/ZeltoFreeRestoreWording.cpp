@@ -143,6 +143,18 @@ QString setAsideText(SideFile file, const QString& path)
         .arg(name);
 }
 
+QString copiesSetAsideText(size_t count)
+{
+    const QString mark = quoted(QLatin1String(ZeltoFreeBackupCopies::kSetAsideMark));
+    if (count == 1)
+        return QStringLiteral("Zelto no pudo leer una copia de la carpeta de copias y la guardó aparte en la misma "
+                              "carpeta, con %1 en su nombre. Ya no aparece entre las copias de este equipo.")
+            .arg(mark);
+    return QStringLiteral("Zelto no pudo leer %1 copias de la carpeta de copias y las guardó aparte en la misma "
+                          "carpeta, con %2 en su nombre. Ya no aparecen entre las copias de este equipo.")
+        .arg(QString::number(count), mark);
+}
+
 QString failureText(const std::exception_ptr& failure)
 {
     try {

@@ -50,6 +50,10 @@ QString interruptedText(ZeltoFreeRestoreJournal::Outcome outcome,
 enum class SideFile { issuedFolios, restoreNote, backupsFolder };
 // What the owner is told, once, of `file` set aside at `path`.
 QString setAsideText(SideFile file, const QString& path);
+// The same of the `count` files named like copies that could not be one,
+// set aside beside them (ZeltoFreeBackupCopies::tidy()): not by their
+// names, which are long enough to take the panel's place for notices.
+QString copiesSetAsideText(size_t count);
 
 // What the panel shows of `failure`: its own Spanish sentence, or for a file
 // that could not be used, what to look at, never the system's name for the

@@ -14,8 +14,11 @@
 #include "local/freelocal/ZeltoFreeBackupCopies.h"
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
 #include "migration/wire/MigrationTestJob.h"
+#include "platform/ZeltoDeferredRelease.h"
 #include "support/LayoutCheck.h"
+#include "support/SqliteHolder.h"
 #include "support/TestChild.h"
+#include "support/TestSqliteFiles.h"
 
 // Restores the backup at arguments[1] over the free local business at
 // arguments[0] and kills itself once the safety copy of the business it
@@ -36,6 +39,21 @@ ZELTO_TEST_CHILD(restoreFreeBusinessKilledWhileCopying)
     ZeltoFreeBackup::restore(ZeltoFreeBackup::read(arguments.at(1)), repository, *repository.storedRevision(),
                              [folder] { return ZeltoFreeInstallation::identifier(folder); }, ZeltoClock::system(), {},
                              progress, observe);
+    return 0;
+}
+
+// Restores the backup at arguments[1] over the free local business at
+// arguments[0], whose log is empty, and stops as its commit syncs the log
+// (after the sync of the log's header), the new business's pages written
+// there: says "stopped …" and waits to be killed.
+ZELTO_TEST_CHILD(restoreFreeBusinessStoppedAtItsCommit)
+{
+    const ZeltoDemoRepository repository(arguments.at(0), true);
+    const QString folder = QFileInfo(arguments.at(0)).absolutePath();
+    TestSqliteFiles::install();
+    TestSqliteFiles::stopAtChange(TestSqliteFiles::Change::Kind::sync, "-wal", 2);
+    ZeltoFreeBackup::restore(ZeltoFreeBackup::read(arguments.at(1)), repository, *repository.storedRevision(),
+                             [folder] { return ZeltoFreeInstallation::identifier(folder); });
     return 0;
 }
 
@@ -69,6 +87,16 @@ protected:
         return found.size() == 1 ? QDir(folder).filePath(found.front()) : QString();
     }
     bool bandShown() const { return named("zelto-free-migration-notice")->isVisibleTo(root.get()); }
+    // What was told is told once: the next start opens the register as
+    // usual.
+    void startAgainSayingNothing()
+    {
+        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+        startFreeLocal();
+        drainEvents();
+        EXPECT_FALSE(panelShown());
+        ASSERT_NE(view()->registerWindow(), nullptr);
+    }
 };
 
 TEST_F(ZeltoFreeLocalViewBesideTest, ADamagedFileBesideTheBusinessIsSetAsideAndToldOnceAndTheRegisterOpens)
@@ -147,12 +175,7 @@ TEST_F(ZeltoFreeLocalViewBesideTest, ADamagedFileBesideTheBusinessIsSetAsideAndT
         sellOne(QStringLiteral("Lápiz"), 1'200);
         EXPECT_EQ(view()->openRegister()->state().sales.front().order.number, int64_t(++sold));
 
-        // Told once: the next start opens the register as usual.
-        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
-        startFreeLocal();
-        drainEvents();
-        EXPECT_FALSE(panelShown());
-        ASSERT_NE(view()->registerWindow(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(startAgainSayingNothing());
         // What was set aside is kept for whoever looks into it.
         EXPECT_TRUE(ZeltoFiles::exists(setAside));
         ASSERT_TRUE(QFileInfo(setAside).isDir() && !QFileInfo(setAside).isSymLink() ? QDir(setAside).removeRecursively()
@@ -198,6 +221,81 @@ TEST_F(ZeltoFreeLocalViewBesideTest, TheUnfinishedSafetyCopyOfAKilledRestoreIsCl
     EXPECT_EQ(messageText(), QStringLiteral("Zelto se cerró mientras restauraba un respaldo. La restauración no se "
                                             "aplicó: el negocio sigue como estaba."));
     EXPECT_EQ(listedCopies(), QStringList());
+    EXPECT_EQ(storedSales(), 2u);
+}
+
+// Files named like safety copies that cannot be one (no backup at all, a
+// copy cut short) are set aside at a start and told once over the open
+// business, instead of being listed as copies that every restore refuses;
+// the copy that can be one stays listed.
+TEST_F(ZeltoFreeLocalViewBesideTest, DamagedCopiesAreSetAsideAndToldOnceInsteadOfListed)
+{
+    openWithASale(QStringLiteral("Papelería Robles"));
+    const QString backups = beside(ZeltoFreeBackup::kBackupsFolder);
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(view()->openRegister()->repository());
+    ZeltoFiles::replaceAtomically(QDir(backups).filePath(QStringLiteral("zelto-antes-de-restaurar-1.json")), backup);
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    const QString words = QStringLiteral("zelto-antes-de-restaurar-2.json");
+    const QString cut = QStringLiteral("zelto-original-windows-3.json");
+    ZeltoFiles::replaceAtomically(QDir(backups).filePath(words), "dañado");
+    ZeltoFiles::replaceAtomically(QDir(backups).filePath(cut), backup.left(backup.size() / 2));
+
+    startFreeLocal();
+    drainEvents();
+    const QString wordsAside = onlyEntry(backups, words + QLatin1String(ZeltoFreeBackupCopies::kSetAsideMark));
+    const QString cutAside = onlyEntry(backups, cut + QLatin1String(ZeltoFreeBackupCopies::kSetAsideMark));
+    ASSERT_FALSE(wordsAside.isEmpty());
+    ASSERT_FALSE(cutAside.isEmpty());
+    EXPECT_TRUE(panelShown());
+    EXPECT_EQ(messageText(), QStringLiteral("Zelto no pudo leer 2 copias de la carpeta de copias y las guardó aparte "
+                                            "en la misma carpeta, con «.ilegible-» en su nombre. Ya no aparecen "
+                                            "entre las copias de este equipo."));
+    EXPECT_EQ(errorText(), QString());
+    EXPECT_EQ(listedCopies().size(), 1);
+    ASSERT_NE(view()->openRegister(), nullptr);
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+
+    // What was set aside is kept.
+    ASSERT_NO_FATAL_FAILURE(startAgainSayingNothing());
+    EXPECT_TRUE(ZeltoFiles::exists(wordsAside));
+    EXPECT_TRUE(ZeltoFiles::exists(cutAside));
+}
+
+// A restore killed at its commit while another program holds the file
+// open: the next start reads the file through the index of its log that
+// program shares, which names the log's end as it was before the commit.
+// What that start says of the restore must be what the start after that
+// program died without closing finds, which rebuilds the index from the
+// log itself.
+TEST_F(ZeltoFreeLocalViewBesideTest, AKilledRestoreToldNotAppliedIsNotFoundAppliedOnceAnotherProgramOnTheFileDies)
+{
+    openWithASale(QStringLiteral("Papelería Robles"));
+    const QString backup = files.filePath(QStringLiteral("respaldo.json"));
+    ZeltoFiles::replaceAtomically(backup, ZeltoFreeBackup::exportFrom(view()->openRegister()->repository()));
+    sellOne(QStringLiteral("Lápiz"), 1'200);
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    drainEvents();
+    ZeltoDeferredRelease::settle();
+
+    QProcess holder;
+    ASSERT_TRUE(SqliteHolder::start(holder, database()));
+    ASSERT_EQ(QFileInfo(database() + QStringLiteral("-wal")).size(), 0);
+    QProcess restoring;
+    TestChild::start(restoring, QStringLiteral("restoreFreeBusinessStoppedAtItsCommit"), {database(), backup});
+    ASSERT_TRUE(restoring.waitForReadyRead(60'000));
+    EXPECT_TRUE(restoring.readLine().startsWith("stopped sync")) << "the restore ended before its commit";
+    restoring.kill();
+    restoring.waitForFinished(30'000);
+
+    startFreeLocal();
+    drainEvents();
+    EXPECT_EQ(messageText(), QStringLiteral("Zelto se cerró mientras restauraba un respaldo. La restauración no se "
+                                            "aplicó: el negocio sigue como estaba."));
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    drainEvents();
+    ZeltoDeferredRelease::settle();
+    SqliteHolder::killWithoutClosing(holder);
     EXPECT_EQ(storedSales(), 2u);
 }
 
