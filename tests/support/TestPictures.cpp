@@ -254,8 +254,9 @@ QByteArray cameraPhoto(uint32_t seed)
 
 QByteArray cutOutPhoto(uint32_t seed)
 {
-    // 600 to 900 pixels a side: never more than the catalog shows.
-    const int side = 600 + int(seed * 97 % 301);
+    // 620 to 840 pixels a side, never more than the catalog shows, for 1.0
+    // to 1.9 MB of grain.
+    const int side = 620 + int(seed * 97 % 221);
     QImage photo(side, side, QImage::Format_ARGB32);
     photo.fill(Qt::transparent);
     uint32_t state = seed * 2654435761u + 11;

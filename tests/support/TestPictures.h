@@ -66,7 +66,7 @@ QImage picture(int width, int height);
 // grain that JPEG cannot shrink much, of 1.5 to 2 MiB.
 QByteArray cameraPhoto(uint32_t seed);
 // A product photo cut out on a see-through field, as a shop exports one
-// for its catalog: a real PNG with transparency, 600 to 900 pixels a side
+// for its catalog: a real PNG with transparency, 620 to 840 pixels a side
 // (no larger than the catalog shows) and 1.0 to 1.9 MB of grain.
 QByteArray cutOutPhoto(uint32_t seed);
 // "data:image/" + subtype + ";base64," + the bytes.

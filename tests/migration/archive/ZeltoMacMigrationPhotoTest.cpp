@@ -87,7 +87,7 @@ TEST(ZeltoMacMigrationPhotoTest, APhotoTravelsAsTheCatalogShowsIt)
         {"transparent around it", {Format::png, TestPictures::encoded(cutOut(3'000, 1'000), "png")}, Format::png,
          QSize(3'000, 1'000), QSize(1'024, 341)},
         {"transparent, shown whole but heavy", {Format::png, TestPictures::cutOutPhoto(1)}, Format::webp,
-         QSize(697, 697)},
+         QSize(717, 717)},
         {"flat, larger than shown", {Format::png, TestPictures::encoded(TestPictures::picture(3'000, 2'000), "png")},
          Format::jpeg, QSize(3'000, 2'000), QSize(1'024, 682)},
         {"no picture a decoder reads", {Format::png, unreadable}, std::nullopt, QSize(1, 41), QSize(1, 41)},
