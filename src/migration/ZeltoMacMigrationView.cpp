@@ -24,6 +24,8 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "domain/ZeltoDescribedError.h"
+#include "domain/ZeltoError.h"
+#include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
 #include "migration/wire/ZeltoMacMigrationInstallation.h"
 #include "migration/wire/ZeltoMacMigrationPhase.h"
@@ -83,6 +85,23 @@ QLabel* note(const QString& identifier, const QString& text)
 QString grouped(int64_t number)
 {
     return displayLocale().toString(qlonglong(number));
+}
+
+const char16_t* const kWaitsForInstallation =
+    u"La migración en curso se preparó con el identificador de esta instalación, y el archivo «%1» junto al negocio "
+    u"local no se puede leer. Abre el negocio local en Zelto Ondravel: lo guardará aparte y tomará de nuevo el "
+    u"identificador del negocio, con el que la migración sigue donde quedó.";
+
+// Whether a migration of the business stored through `repository` was
+// prepared and is neither cancelled nor completed.
+bool migrationUnderWay(const ZeltoDemoRepository& repository)
+{
+    try {
+        const std::optional<ZeltoMacMigrationJob> job = repository.loadMigration<ZeltoMacMigrationJob>();
+        return job && job->phase != Phase::cancelled && job->phase != Phase::completed;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -164,8 +183,19 @@ ZeltoMacMigrationView::Start ZeltoMacMigrationView::freeLocal(ZeltoSettingsStore
     return [&settings, uiTesting, repository](ZeltoConnectedAccount& account) {
         const ZeltoFreeLocalProfile profile =
             ZeltoFreeLocalProfile::load(settings, uiTesting).value_or(ZeltoFreeLocalProfile{});
+        const QString folder = QFileInfo(repository.url()).absolutePath();
         Engine parts;
-        parts.device = ZeltoMacMigrationInstallation::freeLocal(QFileInfo(repository.url()).absolutePath(), profile);
+        try {
+            parts.device = ZeltoMacMigrationInstallation::freeLocal(folder, profile);
+        } catch (const ZeltoError&) {
+            // A migration under way signs with the identifier its business
+            // records: the sheet says it waits for it, and where it is
+            // taken back.
+            if (ZeltoFreeInstallation::kept(folder).unreadable && migrationUnderWay(repository))
+                throw ZeltoError::storage(QString::fromUtf16(kWaitsForInstallation).arg(
+                    QLatin1String(ZeltoFreeInstallation::kFileName)));
+            throw;
+        }
         parts.coordinator = std::make_unique<ZeltoMacMigrationCoordinator>(repository, account, *parts.device,
                                                                            ZeltoClock::system());
         return parts;

@@ -1,4 +1,6 @@
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +16,8 @@
 #include "migration/MigrationCoordinatorFixture.h"
 #include "domain/ZeltoError.h"
 #include "migration/ZeltoMacMigrationView.h"
+#include "platform/ZeltoFiles.h"
+#include "platform/ZeltoSettings.h"
 #include "support/LayoutCheck.h"
 #include "support/TestChild.h"
 #include "support/TestPictures.h"
@@ -410,6 +414,57 @@ TEST_F(ZeltoMacMigrationViewTest, AStartThatFailsShowsItsReason)
     EXPECT_EQ(view->coordinator(), nullptr);
     EXPECT_EQ(text("zelto-migration-error"), QStringLiteral("No se pudo abrir la base de datos de demostración."));
     EXPECT_FALSE(find<QPushButton>("zelto-migration-prepare")->isEnabled());
+}
+
+// The installation's identifier beside the business cannot be read: the
+// sheet names the file and the way out, and when a migration under way was
+// signed with it, says that the migration waits for it.
+TEST_F(ZeltoMacMigrationViewTest, AnIdentifierThatCannotBeReadIsToldWithTheWayOut)
+{
+    ZeltoMemorySettingsStore settings;
+    const QString folder = QFileInfo(repository->url()).absolutePath();
+    ZeltoFiles::replaceAtomically(QDir(folder).filePath(QStringLiteral("installation-id")), "dañado");
+    const auto openOnThisComputer = [&] {
+        view = std::make_unique<ZeltoMacMigrationView>(*account, [] {},
+                                                       ZeltoMacMigrationView::freeLocal(settings, false, *repository));
+        view->resize(1024, 700);
+        view->show();
+    };
+    const QString unreadable =
+        QStringLiteral("No se pudo leer el identificador de esta instalación de Zelto Ondravel, el archivo "
+                       "«installation-id» junto al negocio local. Abre el negocio local en Zelto Ondravel: lo guardará "
+                       "aparte y tomará de nuevo el identificador del negocio.");
+    const QString waits = QStringLiteral(
+        "La migración en curso se preparó con el identificador de esta instalación, y el archivo «installation-id» "
+        "junto al negocio local no se puede leer. Abre el negocio local en Zelto Ondravel: lo guardará aparte y "
+        "tomará de nuevo el identificador del negocio, con el que la migración sigue donde quedó.");
+    struct Case {
+        const char* name;
+        std::optional<Phase> phase;
+        QString told;
+    };
+    const Case cases[] = {
+        {"no migration", std::nullopt, unreadable},
+        {"a migration prepared", Phase::prepared, waits},
+        {"a migration uploading", Phase::uploading, waits},
+        {"a migration cancelled", Phase::cancelled, unreadable},
+        {"a migration completed", Phase::completed, unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.phase) {
+            ZeltoMacMigrationJob job = preparedJob();
+            job.phase = *c.phase;
+            job.createAttempted = *c.phase != Phase::prepared;
+            job.remote = *c.phase != Phase::prepared ? std::optional(remoteFor(job, *c.phase)) : std::nullopt;
+            ZeltoSqlite::open(repository->url()).exec("DELETE FROM mac_migration");
+            store(job);
+        }
+        openOnThisComputer();
+        EXPECT_EQ(view->coordinator(), nullptr);
+        EXPECT_EQ(text("zelto-migration-error"), c.told);
+        EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");
+    }
 }
 
 // A business whose photos take the archive over the service's limit: the
