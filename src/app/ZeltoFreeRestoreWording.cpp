@@ -136,13 +136,14 @@ QString setAsideText(SideFile file, const QString& path)
                               "negocio se abrió como estaba guardado.")
             .arg(name);
     case SideFile::installation:
-        return QStringLiteral("Zelto no pudo leer el identificador de esta instalación y lo guardó aparte como %1. "
-                              "Tomó de nuevo el del negocio, así que la caja y su migración siguen como estaban.")
-            .arg(name);
     case SideFile::newInstallation:
-        return QStringLiteral("Zelto no pudo leer el identificador de esta instalación y lo guardó aparte como %1. "
-                              "Como no había negocio guardado, esta instalación tiene un identificador nuevo.")
-            .arg(name);
+        return QStringLiteral("Zelto no pudo leer el identificador de esta instalación y lo guardó aparte como %1. ")
+                   .arg(name)
+               + (file == SideFile::installation
+                      ? QStringLiteral("Tomó de nuevo el del negocio, así que la caja y su migración siguen como "
+                                       "estaban.")
+                      : QStringLiteral("Como no había negocio guardado, esta instalación tiene un identificador "
+                                       "nuevo."));
     case SideFile::backupsFolder:
         break;
     }
