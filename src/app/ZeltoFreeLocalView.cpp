@@ -441,6 +441,10 @@ void ZeltoFreeLocalView::openLocalBusiness()
     if (m_restoring)
         return;
     m_besideNotes.clear();
+    // Where an installation identifier that could not be read went, and
+    // whether the business's own took its place.
+    std::optional<QString> asideInstallation;
+    bool recovered = false;
     // Another window's business would be stale here, and its first change
     // refused.
     if (!holdBusiness(openElsewhere())) {
@@ -464,13 +468,22 @@ void ZeltoFreeLocalView::openLocalBusiness()
         std::exception_ptr failure;
         std::thread reader([&] {
             try {
-                m_register = openLocalRegister(opened, std::nullopt, *profile, m_clock);
+                std::optional<ZeltoDemoState> stored;
+                asideInstallation = ZeltoFreeLocalViewParts::mendInstallation(opened, stored);
+                recovered = stored.has_value();
+                m_register = openLocalRegister(opened, std::move(stored), *profile, m_clock);
                 m_register->moveToThread(mainThread);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         reader.join();
+        // Told before a failure to open, which it does not hide.
+        if (asideInstallation)
+            tellBeside(ZeltoFreeRestoreWording::setAsideText(recovered
+                                                                 ? ZeltoFreeRestoreWording::SideFile::installation
+                                                                 : ZeltoFreeRestoreWording::SideFile::newInstallation,
+                                                             *asideInstallation));
         if (failure)
             std::rethrow_exception(failure);
     } catch (...) {

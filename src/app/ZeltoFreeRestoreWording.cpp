@@ -135,6 +135,15 @@ QString setAsideText(SideFile file, const QString& path)
         return QStringLiteral("Zelto no pudo leer la nota de una restauración y la guardó aparte como %1. El "
                               "negocio se abrió como estaba guardado.")
             .arg(name);
+    case SideFile::installation:
+    case SideFile::newInstallation:
+        return QStringLiteral("Zelto no pudo leer el identificador de esta instalación y lo guardó aparte como %1. ")
+                   .arg(name)
+               + (file == SideFile::installation
+                      ? QStringLiteral("Tomó de nuevo el del negocio, así que la caja y su migración siguen como "
+                                       "estaban.")
+                      : QStringLiteral("Como no había negocio guardado, esta instalación tiene un identificador "
+                                       "nuevo."));
     case SideFile::backupsFolder:
         break;
     }

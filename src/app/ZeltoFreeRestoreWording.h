@@ -46,8 +46,9 @@ QString interruptedText(ZeltoFreeRestoreJournal::Outcome outcome,
                         const std::optional<ZeltoFreeBackupCopies::Copy>& copy);
 
 // The files beside the business that a start or a restore sets aside when
-// they cannot be read.
-enum class SideFile { issuedFolios, restoreNote, backupsFolder };
+// they cannot be read; the installation's identifier, replaced by the one
+// the business records or, without a business, by a new one.
+enum class SideFile { issuedFolios, restoreNote, backupsFolder, installation, newInstallation };
 // What the owner is told, once, of `file` set aside at `path`.
 QString setAsideText(SideFile file, const QString& path);
 // The same of the `count` files named like copies that could not be one,

@@ -12,6 +12,7 @@
 #include "local/engine/ZeltoIssuedFolios.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "local/freelocal/ZeltoFreeBackupCopies.h"
+#include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
 #include "migration/wire/MigrationTestJob.h"
 #include "platform/ZeltoDeferredRelease.h"
@@ -382,6 +383,84 @@ TEST_F(ZeltoFreeLocalViewBesideTest, ASecondProgramsRestoreButtonsSayWhyTheyRest
     EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
     other.closeWriteChannel();
     ASSERT_TRUE(other.waitForFinished(30'000));
+}
+
+// A damaged installation identifier keeps no business from opening: it is
+// set aside, told once, and the identifier the business is bound to takes
+// its place (a new one while no business is stored), so that the register,
+// and a migration signed with it, go on as they were.
+TEST_F(ZeltoFreeLocalViewBesideTest, ADamagedInstallationIdentifierIsSetAsideAndTheRegisterOpens)
+{
+    root->resize(1024, 768);
+    drainEvents();
+    const QString file = beside(ZeltoFreeInstallation::kFileName);
+    const QString aside = QStringLiteral("installation-id.ilegible-");
+    const QString recovered = QStringLiteral("Zelto no pudo leer el identificador de esta instalación y lo guardó "
+                                             "aparte como «%1». Tomó de nuevo el del negocio, así que la caja y su "
+                                             "migración siguen como estaban.");
+    const QString made = QStringLiteral("Zelto no pudo leer el identificador de esta instalación y lo guardó aparte "
+                                        "como «%1». Como no había negocio guardado, esta instalación tiene un "
+                                        "identificador nuevo.");
+    // Before any business is stored.
+    ASSERT_TRUE(QDir().mkpath(freeFolder()));
+    ZeltoFiles::replaceAtomically(file, "dañado");
+    startFreeLocal();
+    typeProfile(QStringLiteral("Papelería Robles"), QString());
+    click("zelto-free-open");
+    QString setAside = onlyEntry(freeFolder(), aside);
+    ASSERT_FALSE(setAside.isEmpty());
+    EXPECT_EQ(messageText(), made.arg(QFileInfo(setAside).fileName()));
+    EXPECT_EQ(errorText(), QString());
+    ASSERT_NE(view()->openRegister(), nullptr);
+    ASSERT_TRUE(QFile::remove(setAside));
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    const QByteArray identifier = *ZeltoFiles::read(file, 4'096);
+    EXPECT_EQ(view()->openRegister()->state().freeInstallationID, QString::fromUtf8(identifier.trimmed()));
+
+    const auto replaced = [&](const QByteArray& bytes) { return [&, bytes] { ZeltoFiles::replaceAtomically(file, bytes); }; };
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"words", replaced("dañado")},
+        {"cut short", replaced(identifier.left(12))},
+        {"larger than any", replaced(QByteArray(5'000, 'A'))},
+        {"a folder in its place",
+         [&] {
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_TRUE(QDir().mkpath(file));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+        c.damage();
+        startFreeLocal();
+        drainEvents();
+        // Told on the panel, over the business, which is open with its sale.
+        setAside = onlyEntry(freeFolder(), aside);
+        ASSERT_FALSE(setAside.isEmpty());
+        EXPECT_TRUE(panelShown());
+        EXPECT_EQ(messageText(), recovered.arg(QFileInfo(setAside).fileName()));
+        EXPECT_EQ(errorText(), QString());
+        ASSERT_NE(view()->openRegister(), nullptr);
+        EXPECT_EQ(view()->openRegister()->state().sales.size(), 1u);
+        EXPECT_EQ(ZeltoFiles::read(file, 4'096), identifier);
+        EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+        click("zelto-free-open");
+        EXPECT_FALSE(panelShown());
+
+        // Told once: the next start opens the register as usual.
+        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+        startFreeLocal();
+        drainEvents();
+        EXPECT_FALSE(panelShown());
+        ASSERT_NE(view()->registerWindow(), nullptr);
+        // What was set aside is kept for whoever looks into it.
+        ASSERT_TRUE(QFileInfo(setAside).isDir() ? QDir(setAside).removeRecursively() : QFile::remove(setAside));
+    }
 }
 
 }  // namespace

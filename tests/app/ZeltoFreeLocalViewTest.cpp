@@ -542,7 +542,10 @@ TEST_F(ZeltoFreeLocalViewTest, ARefusedRestoreSaysWhyInThePanelAndLosesNothing)
         {"an identifier that cannot be read",
          [&] { ZeltoFiles::replaceAtomically(identifierFile, QByteArray("dañado")); }, {},
          [&] { ZeltoFiles::replaceAtomically(identifierFile, identifier); },
-         QStringLiteral("No se pudo leer el identificador de esta instalación de Zelto Ondravel."), 0,
+         QStringLiteral("No se pudo leer el identificador de esta instalación de Zelto Ondravel, el archivo "
+                        "«installation-id» junto al negocio local. Abre el negocio local en Zelto Ondravel: lo "
+                        "guardará aparte y tomará de nuevo el identificador del negocio."),
+         0,
          confirmation("3 ventas", "$28.00", "4"), false},
         {"no room for the safety copy",
          [&] {

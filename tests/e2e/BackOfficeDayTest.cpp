@@ -309,15 +309,16 @@ void openTicket(const QString& title, const QString& description, const QString&
 }
 
 // A free local business kept on this computer before the shop moved to
-// Quembino, what the migration carries: 20 articles with photos as heavy as
-// a local photo may be, one of them without a category, and 200 sales that
-// keep their articles' photos.
+// Quembino, what the migration carries: 60 articles with photos as heavy as
+// a local photo may be (every third a PNG cut out on a see-through field),
+// one of them without a category, and 200 sales that keep their articles'
+// photos.
 void keepFreeLocalBusiness(ZeltoSettingsStore& settings)
 {
     ZeltoDemoRepository repository = ZeltoDemoRepository::freeLocalInApplicationSupport();
     FakeClock clock;
     ZeltoDemoState business =
-        photoShop(clock, ZeltoFreeInstallation::identifier(QFileInfo(repository.url()).absolutePath()));
+        photoShop(clock, ZeltoFreeInstallation::identifier(QFileInfo(repository.url()).absolutePath()), 60, true);
     business.catalog.back().category = QString();
     repository.save(business, 0);
     ZeltoFreeLocalProfile{QStringLiteral("Panadería Lupita"), QStringLiteral("Lupita Ortiz")}.save(settings, false);
