@@ -620,6 +620,58 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, OnlyAChargeTheProviderNeverAnsw
     }
 }
 
+// An order left owing a card charge that left and was confirmed neither
+// way is found by its order, for whoever of the company looks at it; an
+// order whose charge never left, or which the provider said it did not
+// take, is not.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AnOrderLeftOwingAnUnconfirmedChargeIsFoundByItsOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const Journal&, Journal::Claim&)> reach;
+        bool inDoubt;
+        bool found;
+    };
+    const auto sent = [](const Journal& j, Journal::Claim& c) {
+        j.link(c, "ord-1");
+        j.claimTerminalSend(c, "A-17");
+    };
+    const auto named = [&](const Journal& j, Journal::Claim& c) {
+        sent(j, c);
+        j.identifyTerminalSend(c, "pinpad-1");
+    };
+    const std::vector<Case> cases = {
+        {"charge named, never answered", named, true, true},
+        {"charge sent, never named", sent, false, true},
+        {"charge never sent", [](const Journal& j, Journal::Claim& c) { j.link(c, "ord-1"); }, false, false},
+        {"charge confirmed not charged",
+         [&](const Journal& j, Journal::Claim& c) {
+             named(j, c);
+             j.confirmTerminalNotCharged(c, "pinpad-1");
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir place;
+        const Journal here(place.filePath("ventas.sqlite3"));
+        auto claim = here.claim(here.prepare(preparation(true)), false);
+        c.reach(here, claim);
+        Journal::Abandonment left{"U1", "Ana", 1.8e9, "La terminal no respondió", std::nullopt, false};
+        left.chargeInDoubt = c.inDoubt;
+        ASSERT_EQ(outcome([&] { here.leaveUnpaid(claim, left); }), "done");
+        const auto found = here.unconfirmedChargeLeftOwing("ord-1", ownerJournalTransitions("U2"));
+        EXPECT_EQ(found.has_value(), c.found);
+        if (found) {
+            EXPECT_EQ(found->terminal(), claim.entry().terminal());
+        }
+        EXPECT_EQ(here.unconfirmedChargeLeftOwing("ord-2", ownerJournalTransitions()), std::nullopt);
+        ZeltoConnectedOwner elsewhere = ownerJournalTransitions();
+        elsewhere.destination.tenantId = "t2";
+        EXPECT_EQ(here.unconfirmedChargeLeftOwing("ord-1", elsewhere), std::nullopt) << "another company's";
+    }
+}
+
 TEST(ZeltoConnectedSaleJournalPayload, RulesOfEachState)
 {
     const auto body = [](const char* payments, int64_t total = 1160, const char* extra = "") -> QByteArray {
