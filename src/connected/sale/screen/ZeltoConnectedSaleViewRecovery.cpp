@@ -62,6 +62,35 @@ QString endingText(const ZeltoConnectedPendingSale& pending, bool unpaid)
 // read again; until then its confirmation stays off.
 const char* const kStated = "zelto-stated";
 
+// Awaits `pending`: what it failed with, as the sheets say it ("" when it
+// was cancelled), none when it did not fail; its value into `value`.
+template <typename T>
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<T> pending, T* value = nullptr)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await pending;
+        } else {
+            T got = co_await pending;
+            if (value)
+                *value = std::move(got);
+        }
+    } catch (const ZeltoCancelled&) {
+        co_return QString();
+    } catch (const std::exception& error) {
+        co_return ZeltoOperationWidgets::failureText(error);
+    }
+    co_return std::nullopt;
+}
+
+// The sheet's confirmation, pressable once it has a reason.
+void offerConfirmation(QDialog& sheet)
+{
+    auto* reason = sheet.findChild<QLineEdit*>(QStringLiteral("zelto-connected-sale-abandon-reason"));
+    sheet.findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-abandon-confirm"))
+        ->setEnabled(!reason->text().trimmed().isEmpty());
+}
+
 }  // namespace
 
 std::optional<QString> ZeltoConnectedSaleView::pendingWaitText() const
@@ -204,15 +233,8 @@ QCoro::Task<> ZeltoConnectedSaleView::checkingBeforeLeaving(QPointer<ZeltoConnec
     const auto check = view->m_inputs.onCheckTerminal;
     view->m_recovering = true;
     view->render();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<> checking = check();
-        co_await checking;
-    } catch (const ZeltoCancelled&) {
-        failure = QString();
-    } catch (const std::exception& error) {
-        failure = ZeltoOperationWidgets::failureText(error);
-    }
+    auto checking = failureOf(check());
+    const std::optional<QString> failure = co_await checking;
     if (!view)
         co_return;
     view->m_recovering = false;
@@ -235,9 +257,7 @@ QCoro::Task<> ZeltoConnectedSaleView::checkingBeforeLeaving(QPointer<ZeltoConnec
     }
     explanation->setText(endingText(*pending, true));
     sheet->setProperty(kStated, true);
-    auto* reasonField = sheet->findChild<QLineEdit*>(QStringLiteral("zelto-connected-sale-abandon-reason"));
-    sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-abandon-confirm"))
-        ->setEnabled(!reasonField->text().trimmed().isEmpty());
+    offerConfirmation(*sheet);
 }
 
 QCoro::Task<> ZeltoConnectedSaleView::leaving(QPointer<ZeltoConnectedSaleView> view, QPointer<QDialog> sheet, QString reason)
@@ -247,16 +267,9 @@ QCoro::Task<> ZeltoConnectedSaleView::leaving(QPointer<ZeltoConnectedSaleView> v
         co_return;
     view->m_recovering = true;
     view->render();
-    std::optional<QString> failure;
     QString outcome;
-    try {
-        QCoro::Task<QString> leavingTask = leave(reason);
-        outcome = co_await leavingTask;
-    } catch (const ZeltoCancelled&) {
-        failure = QString();
-    } catch (const std::exception& error) {
-        failure = ZeltoOperationWidgets::failureText(error);
-    }
+    auto leavingTask = failureOf(leave(reason), &outcome);
+    const std::optional<QString> failure = co_await leavingTask;
     if (!view)
         co_return;
     view->m_recovering = false;
@@ -264,9 +277,7 @@ QCoro::Task<> ZeltoConnectedSaleView::leaving(QPointer<ZeltoConnectedSaleView> v
     if (failure) {
         if (sheet) {
             sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-error"))->setText(*failure);
-            auto* reasonField = sheet->findChild<QLineEdit*>(QStringLiteral("zelto-connected-sale-abandon-reason"));
-            sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-abandon-confirm"))
-                ->setEnabled(!reasonField->text().trimmed().isEmpty());
+            offerConfirmation(*sheet);
         }
         co_return;
     }

@@ -18,6 +18,17 @@
 
 namespace {
 
+// A card sale's $11.60 that may be left owing (`leavable`), its card `card`.
+ZeltoConnectedPendingSale owingCard(ZeltoConnectedPendingSale::Card card, bool leavable = true)
+{
+    ZeltoConnectedPendingSale pending;
+    pending.totalCents = 1160;
+    pending.card = card;
+    pending.canLeaveUnpaid = leavable;
+    pending.unpaidCents = 1160;
+    return pending;
+}
+
 // MARK: - Footer
 
 TEST_F(SaleViewTest, TheFooterFollowsTheStateTheTerminalAndQuoteOnly)
@@ -691,12 +702,7 @@ TEST_F(SaleViewTest, TheCardLeftOwingIsCalledUnchargedOnlyOnTheProvidersWord)
     in.onLeaveUnpaid = [](const QString&) -> QCoro::Task<QString> { co_return QString(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZeltoConnectedPendingSale pending;
-        pending.totalCents = 1160;
-        pending.card = c.card;
-        pending.canLeaveUnpaid = true;
-        pending.unpaidCents = 1160;
-        in.pendingSale = pending;
+        in.pendingSale = owingCard(c.card);
         view.setInputs(in);
         EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-pending-wait")));
         click(QStringLiteral("zelto-connected-sale-leave-unpaid"));
@@ -748,10 +754,7 @@ TEST_F(SaleViewTest, AChargeNotYetAskedAboutIsNotSpokenOf)
     in.onLeaveUnpaid = [](const QString&) -> QCoro::Task<QString> { co_return QString(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZeltoConnectedPendingSale pending;
-        pending.totalCents = 1160;
-        pending.card = Card::unconfirmed;
-        pending.unpaidCents = 1160;
+        ZeltoConnectedPendingSale pending = owingCard(Card::unconfirmed, false);
         pending.checkingCharge = c.checking;
         pending.chargeUnread = c.unread;
         in.pendingSale = pending;
@@ -796,15 +799,10 @@ TEST_F(SaleViewTest, TheSheetThatLeavesAChargeInDoubtReadsItAgainFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZeltoConnectedPendingSale pending;
-        pending.totalCents = 1160;
-        pending.card = Card::unconfirmed;
-        pending.canLeaveUnpaid = true;
-        pending.unpaidCents = 1160;
         View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
         in.state = State::recovery(QStringLiteral("Esperando el pago en la terminal."));
         in.terminalStatus = terminal();
-        in.pendingSale = pending;
+        in.pendingSale = owingCard(Card::unconfirmed);
         in.onLeaveUnpaid = [](const QString&) -> QCoro::Task<QString> { co_return QString(); };
         int checks = 0;
         in.onCheckTerminal = [&, in]() -> QCoro::Task<> {

@@ -65,6 +65,20 @@ std::string outcome(const auto& call)
     }
 }
 
+// A card sale up to its charge: the order linked and the charge claimed as
+// sent; then named by the provider.
+void sendCharge(const Journal& journal, Journal::Claim& claim)
+{
+    journal.link(claim, "ord-1");
+    journal.claimTerminalSend(claim, "A-17");
+}
+
+void nameCharge(const Journal& journal, Journal::Claim& claim)
+{
+    sendCharge(journal, claim);
+    journal.identifyTerminalSend(claim, "pinpad-1");
+}
+
 // Holds a claim on the sale of `arguments[0]`, says "claimed", then waits to
 // be killed.
 ZELTO_TEST_CHILD(claimSaleAndWait)
@@ -568,30 +582,19 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, OnlyAChargeTheProviderNeverAnsw
         std::function<void(const Journal&, Journal::Claim&)> reach;
         std::string outcome;
     };
-    const auto sent = [](const Journal& j, Journal::Claim& c) {
-        j.link(c, "ord-1");
-        j.claimTerminalSend(c, "A-17");
-    };
     const std::vector<Case> cases = {
-        {"charge named, never answered",
-         [&](const Journal& j, Journal::Claim& c) {
-             sent(j, c);
-             j.identifyTerminalSend(c, "pinpad-1");
-         },
-         "done"},
+        {"charge named, never answered", nameCharge, "done"},
         {"its cancellation asked, never answered",
-         [&](const Journal& j, Journal::Claim& c) {
-             sent(j, c);
-             j.identifyTerminalSend(c, "pinpad-1");
+         [](const Journal& j, Journal::Claim& c) {
+             nameCharge(j, c);
              j.claimTerminalCancel(c);
          },
          "done"},
         {"charge never sent", [](const Journal& j, Journal::Claim& c) { j.link(c, "ord-1"); }, "explicitRecoveryRequired"},
-        {"charge sent, never named", sent, "explicitRecoveryRequired"},
+        {"charge sent, never named", sendCharge, "explicitRecoveryRequired"},
         {"charge confirmed not charged",
-         [&](const Journal& j, Journal::Claim& c) {
-             sent(j, c);
-             j.identifyTerminalSend(c, "pinpad-1");
+         [](const Journal& j, Journal::Claim& c) {
+             nameCharge(j, c);
              j.confirmTerminalNotCharged(c, "pinpad-1");
          },
          "explicitRecoveryRequired"},
@@ -632,33 +635,25 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AnOrderLeftOwingAnUnconfirmedCh
         bool inDoubt;
         bool found;
     };
-    const auto sent = [](const Journal& j, Journal::Claim& c) {
-        j.link(c, "ord-1");
-        j.claimTerminalSend(c, "A-17");
-    };
-    const auto named = [&](const Journal& j, Journal::Claim& c) {
-        sent(j, c);
-        j.identifyTerminalSend(c, "pinpad-1");
-    };
     const std::vector<Case> cases = {
-        {"charge named, never answered", named, true, true},
-        {"charge sent, never named", sent, false, true},
+        {"charge named, never answered", nameCharge, true, true},
+        {"charge sent, never named", sendCharge, false, true},
         {"charge never sent", [](const Journal& j, Journal::Claim& c) { j.link(c, "ord-1"); }, false, false},
         {"charge confirmed not charged",
-         [&](const Journal& j, Journal::Claim& c) {
-             named(j, c);
+         [](const Journal& j, Journal::Claim& c) {
+             nameCharge(j, c);
              j.confirmTerminalNotCharged(c, "pinpad-1");
          },
          false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        Journal::Abandonment left{"U1", "Ana", 1.8e9, "La terminal no respondió", std::nullopt, false};
+        left.chargeInDoubt = c.inDoubt;
         QTemporaryDir place;
         const Journal here(place.filePath("ventas.sqlite3"));
         auto claim = here.claim(here.prepare(preparation(true)), false);
         c.reach(here, claim);
-        Journal::Abandonment left{"U1", "Ana", 1.8e9, "La terminal no respondió", std::nullopt, false};
-        left.chargeInDoubt = c.inDoubt;
         ASSERT_EQ(outcome([&] { here.leaveUnpaid(claim, left); }), "done");
         const auto found = here.unconfirmedChargeLeftOwing("ord-1", ownerJournalTransitions("U2"));
         EXPECT_EQ(found.has_value(), c.found);
