@@ -173,8 +173,7 @@ void ZeltoConnectedSaleView::confirmEnding(bool unpaid)
     const bool rereads = unpaid && pending.card == ZeltoConnectedPendingSale::Card::unconfirmed
         && bool(m_inputs.onCheckTerminal);
     sheet->setProperty(kStated, !rereads);
-    auto* explanation =
-        new QLabel(rereads ? QStringLiteral("Consultando el cobro…") : endingText(pending, unpaid), sheet);
+    auto* explanation = new QLabel(endingText(pending, unpaid), sheet);
     explanation->setObjectName(QStringLiteral("zelto-connected-sale-abandon-amount"));
     explanation->setWordWrap(true);
     column->addWidget(explanation);
@@ -224,8 +223,13 @@ void ZeltoConnectedSaleView::confirmEnding(bool unpaid)
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_parts->abandonSheet = sheet;
     sheet->open();
-    if (rereads)
+    if (rereads) {
+        // Laid out for the longest it may say, so that nothing moves when
+        // the answer is said.
+        explanation->setMinimumHeight(explanation->height());
+        explanation->setText(QStringLiteral("Consultando el cobro…"));
         checkingBeforeLeaving(this, sheet);
+    }
 }
 
 QCoro::Task<> ZeltoConnectedSaleView::checkingBeforeLeaving(QPointer<ZeltoConnectedSaleView> view, QPointer<QDialog> sheet)

@@ -14,6 +14,7 @@
 #include "connected/sale/screen/ZeltoConnectedSaleView.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
+#include "support/LayoutCheck.h"
 #include "support/SpokenNames.h"
 
 namespace {
@@ -835,6 +836,7 @@ TEST_F(SaleViewTest, TheSheetThatLeavesAChargeInDoubtReadsItAgainFirst)
         if (!c.open)
             continue;
         EXPECT_EQ(said->text(), c.said);
+        EXPECT_EQ(LayoutCheck::faults(*sheet), QStringList()) << "said whole, in the room kept for it";
         EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-error"))->text(), c.refusal);
         EXPECT_EQ(confirm->isEnabled(), c.refusal.isEmpty());
         sheet->close();
