@@ -185,6 +185,7 @@ Program::Program(const QString& folder, Mode mode)
     : defaults(folder + QStringLiteral("/settings.ini")),
       app(defaults, {QStringLiteral("quembino-zelto")}, zeltoOpenDemoRegister)
 {
+    app.useClock(clock);
     if (mode == Mode::connected)
         app.writeModeFlags(true, std::nullopt);
     else

@@ -104,8 +104,9 @@ TEST(ShopDayCheckTest, ATableOrAnInvoiceThatDiffersFromTheScreensIsReported)
 }
 
 // A card charge left in doubt is its order owing the card part at the
-// service, untouched by any card payment; the order the counter's quoted
-// order names is the one its quote became.
+// service, untouched by any card payment, less what its sheet took on
+// account; the order the counter's quoted order names is the one its quote
+// became.
 TEST(ShopDayCheckTest, AChargeLeftInDoubtAndAQuotedOrderAreCheckedAgainstTheService)
 {
     const auto order = [](const char* folio, int64_t remaining, const char* payments) {
@@ -131,6 +132,13 @@ TEST(ShopDayCheckTest, AChargeLeftInDoubtAndAQuotedOrderAreCheckedAgainstTheServ
         {"the counter naming another order", order("F-9", 3800, ""),
          QStringList(day).replaceInStrings(QStringLiteral("quoted-order F-5"), QStringLiteral("quoted-order F-6")),
          QStringLiteral("F-6: named by the counter's order, no quote became it")},
+        {"paid on account from its sheet", order("F-9", 1800, R"({"method":"cash","purpose":"credit_settlement","amountCents":2000})"),
+         QStringList(day) << QStringLiteral("shown order-payment F-9 $20.00"), QString()},
+        {"paid on account on the screen only", order("F-9", 3800, ""),
+         QStringList(day) << QStringLiteral("shown order-payment F-9 $20.00"),
+         QStringLiteral("F-9: $20.00 paid on account on the screen, not at the service")},
+        {"a payment on account the screen never showed", order("F-9", 1800, R"({"method":"cash","purpose":"credit_settlement","amountCents":2000})"),
+         day, QStringLiteral("F-9: left owing $38.00 on the screen; at the service $18.00 owed, paid by cash")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -533,6 +533,12 @@ void ZeltoConnectedSaleModel::presentTerminal(const Journal::Entry& entry, std::
         text = QStringLiteral("Esperando el pago en la terminal. La venta se completa en cuanto Quembino registre el "
                               "cobro.");
     }
+    // A charge sent before the register started is named only once the
+    // service answered about it.
+    if (record->sendClaimed && !record->confirmedNoCharge && m_askingCharge)
+        text = QStringLiteral("Consultando el cobro…");
+    else if (record->sendClaimed && !record->confirmedNoCharge && m_chargeUnread)
+        text = *m_chargeUnread;
     ZeltoConnectedCheckoutTerminalStatus status;
     status.phase = phase.value_or(computed);
     status.message = message.value_or(text);

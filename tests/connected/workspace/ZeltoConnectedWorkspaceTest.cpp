@@ -642,6 +642,11 @@ TEST_F(RegisterCheckoutTest, EachFailureIsSaidWhereItHappensAndKeepsWhatWasThere
              ASSERT_TRUE(pending && pending->terminal());
              EXPECT_TRUE(pending->terminal()->sendClaimed) << "the charge stays claimed";
              EXPECT_NE(inSheet("zelto-connected-sale-terminal-status"), nullptr);
+             // Only the silence is known: nothing is said of the terminal,
+             // and no sentence sends the cashier to a button.
+             EXPECT_EQ(said("zelto-connected-sale-terminal-wait"), QString());
+             EXPECT_FALSE(anyLabelHolds(QStringLiteral("La terminal aún no responde")));
+             EXPECT_FALSE(anyLabelHolds(QStringLiteral("«Consultar confirmación»")));
              // Back online, the next pass finds it still waiting; nothing was sent again.
              service.setConnectionFault(Fault::none);
              const int sent = service.count(QStringLiteral("/api/mobile/clip/payment"));

@@ -202,7 +202,7 @@ View::ZeltoConnectedOrderDetailView(Inputs inputs, QWidget* parent)
       m_timeZone(zone(m_inputs.timeZone))
 {
     m_model = new Model(m_inputs.documentID, m_inputs.scope, *m_inputs.transport, m_inputs.journal, m_inputs.readOnly,
-                        m_inputs.uiTesting, this, m_inputs.clock);
+                        m_inputs.uiTesting, this, m_inputs.clock, m_inputs.saleJournal);
     build();
     // A load replaces the state several times in one go: the screen is
     // drawn once, when the event loop comes back.
@@ -298,6 +298,8 @@ void View::build()
     stack->addWidget(m_failure);
     stack->addWidget(m_ticketOutcome);
     stack->addWidget(m_message);
+    m_unconfirmedCharge = notice(QStringLiteral("zelto-connected-order-unconfirmed-charge"), content);
+    stack->addWidget(m_unconfirmedCharge);
     m_change = W::amountRow(QStringLiteral("Cambio entregado"), QString(), content, nullptr, &m_changeValue);
     m_change->setObjectName(QStringLiteral("zelto-connected-order-change"));
     m_change->hide();
@@ -308,6 +310,9 @@ void View::build()
     m_form = new QGroupBox(QStringLiteral("Registrar abono"), content);
     auto* form = new QFormLayout(m_form);
     form->setVerticalSpacing(6);
+    // Said where the payment is taken, before anything is typed.
+    m_formUnconfirmedCharge = notice(QStringLiteral("zelto-connected-order-payment-unconfirmed-charge"), m_form);
+    form->addRow(m_formUnconfirmedCharge);
     m_amount = new QLineEdit(m_form);
     ZeltoAccessibility::identify(m_amount, QStringLiteral("zelto-connected-order-payment-amount"), QStringLiteral("Importe"));
     form->addRow(QStringLiteral("Importe"), m_amount);
@@ -405,6 +410,7 @@ void View::render()
     showNotice(m_failure, m_actionFailure ? m_actionFailure : state.failure, "#c62828");
     showNotice(m_ticketOutcome, m_ticketMessage, m_ticketAccepted ? "palette(placeholder-text)" : "#c62828");
     showNotice(m_message, state.message, "#1b7f3b");
+    showNotice(m_unconfirmedCharge, unconfirmedChargeText(), "#c25e00");
     const bool change = state.changeCents && *state.changeCents >= 1;
     m_change->setVisible(change);
     if (change)
@@ -735,8 +741,20 @@ void View::renderDetails(const Detail& detail)
     m_details->show();
 }
 
+std::optional<QString> View::unconfirmedChargeText() const
+{
+    const auto& charge = m_model->state().unconfirmedCharge;
+    if (!charge)
+        return std::nullopt;
+    return QStringLiteral("Un cobro con tarjeta de %1 en la terminal %2 el %3 no está confirmado: la terminal pudo haberlo "
+                          "cobrado. Antes de cobrar este saldo, revisa en la terminal y en el banco que la tarjeta no se "
+                          "haya cobrado.")
+        .arg(money(charge->amountCents), charge->terminal, dateText(charge->sentAt));
+}
+
 void View::renderForm()
 {
+    showNotice(m_formUnconfirmedCharge, unconfirmedChargeText(), "#c25e00");
     const Method chosen = method();
     const bool cash = chosen == Method::cash;
     m_form->setEnabled(!m_actionBusy);
