@@ -8,6 +8,7 @@
 #include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
 #include "domain/ZeltoMoney.h"
 #include "e2e/DayDump.h"
+#include "printing/ZeltoThermalCashClose.h"
 #include "support/EscPosDecoder.h"
 
 using namespace DayDump;
@@ -492,7 +493,7 @@ QStringList closeTicketFaults(const JsonValue& dump, const QStringList& shown, c
         {"Tarjeta crédito", figure("creditCents"), std::nullopt},
         {"Transferencia", figure("transferCents"), std::nullopt},
         {"Crédito emitido", figure("storeCreditCents"), credit},
-        {"Por cobrar", figure("onAccountCents"), owed},
+        {ZeltoThermalCashClose::kOwedRow, figure("onAccountCents"), owed},
         {"Abonos en efectivo", figure("cashOnAccountCents"), std::nullopt},
         {"Movimientos netos", movements, std::nullopt},
         {"Efectivo esperado", expected, std::nullopt},
@@ -516,7 +517,7 @@ QStringList closeTicketFaults(const JsonValue& dump, const QStringList& shown, c
     if (!found.isEmpty())
         return found;
     const int64_t salesRows = read["Efectivo"] + read["Tarjeta débito"] + read["Tarjeta crédito"] + read["Transferencia"]
-                              + read["Crédito emitido"] + read["Por cobrar"];
+                              + read["Crédito emitido"] + read[QString::fromUtf8(ZeltoThermalCashClose::kOwedRow)];
     if (salesRows != read["Ventas del turno"])
         found << QStringLiteral("the close's ticket: its sales rows add up to %1, «Ventas del turno» is %2")
                      .arg(ZeltoMoney::formatted(salesRows), ZeltoMoney::formatted(read["Ventas del turno"]));

@@ -276,7 +276,7 @@ TEST(ShopDayCheckTest, ACloseTicketThatDoesNotAddUpIsReported)
         {"the credit sale owed again", R"({"salesCents":13200,"cashCents":10000,"storeCreditCents":3200,)"
                                        R"("onAccountCents":3200,"cashOnAccountCents":2000})",
          closeOf([](auto& close) { close.figures.onAccountCents = 3200; }), shown,
-         QStringLiteral("the close's ticket: «Por cobrar» $32.00, the shift's orders hold $0.00")},
+         QStringLiteral("the close's ticket: «Por cobrar (sin crédito)» $32.00, the shift's orders hold $0.00")},
         {"cash taken on account counted as the sales'", R"({"salesCents":13200,"cashCents":12000,"storeCreditCents":3200,)"
                                                          R"("onAccountCents":0,"cashOnAccountCents":0})",
          closeOf([](auto& close) { close.figures.cashCents = 12000; }), shown,
