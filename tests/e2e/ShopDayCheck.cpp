@@ -233,7 +233,10 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                 // A sale on account may be paid on account later; its own
                 // payment is the first.
                 const bool onAccount = word[3] == QLatin1String("credit");
-                if (methods.value(0) != serviceMethod(word[3]) || (!onAccount && methods.size() != 1))
+                // A mixed payment is two payments or more, of its tenders.
+                const bool mixed = word[3] == QLatin1String("mixed");
+                if (mixed ? methods.size() < 2
+                          : methods.value(0) != serviceMethod(word[3]) || (!onAccount && methods.size() != 1))
                     found << QStringLiteral("%1: paid %2 on the screen, %3 at the service")
                                  .arg(folio, word[3], methods.join(QLatin1Char(',')));
             }
