@@ -13,8 +13,7 @@ class ZeltoAmountValidator final : public QValidator {
 
 public:
     // What a refused key is answered with.
-    static constexpr const char* kAmountOnly =
-        "El importe solo admite cifras, con un punto y hasta dos decimales (300 o 300.50).";
+    static constexpr const char* kAmountOnly = "El importe admite solo cifras y hasta dos decimales, como 300.50.";
 
     explicit ZeltoAmountValidator(QObject* parent = nullptr) : QValidator(parent) {}
 

@@ -1,5 +1,9 @@
 #include "e2e/ShopDayClose.h"
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
@@ -15,24 +19,41 @@ using namespace ProgramDriver;
 
 namespace {
 
-// The amount rows of `lines` from "Fondo inicial" to "Efectivo esperado",
-// each as "LABEL CENTS".
-QStringList closeRows(const QStringList& lines)
+// A row "LABEL  $AMOUNT" of a text, as its label and its amount as shown.
+std::optional<std::pair<QString, QString>> amountRow(const QString& line)
 {
     static const QRegularExpression amount(QStringLiteral("^(.*\\S)\\s+(-?\\$[0-9,]+\\.[0-9]{2})$"));
-    QStringList rows;
+    const QRegularExpressionMatch match = amount.match(line.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    return std::pair{match.captured(1), match.captured(2)};
+}
+
+// The amount rows of `lines` from "Fondo inicial" to "Efectivo esperado".
+std::vector<std::pair<QString, QString>> closeRows(const QStringList& lines)
+{
+    std::vector<std::pair<QString, QString>> rows;
     for (const QString& line : lines) {
-        const QRegularExpressionMatch match = amount.match(line.trimmed());
-        if (!match.hasMatch() || (rows.isEmpty() && match.captured(1) != QStringLiteral("Fondo inicial")))
+        const std::optional<std::pair<QString, QString>> row = amountRow(line);
+        if (!row || (rows.empty() && row->first != QStringLiteral("Fondo inicial")))
             continue;
-        const QString shown = match.captured(2);
-        const bool negative = shown.startsWith(u'-');
-        const int64_t cents = DayDump::printedCents(negative ? shown.mid(1) : shown).value_or(0);
-        rows << match.captured(1) + u' ' + QString::number(negative ? -cents : cents);
-        if (match.captured(1) == QStringLiteral("Efectivo esperado"))
+        rows.push_back(*row);
+        if (row->first == QStringLiteral("Efectivo esperado"))
             break;
     }
     return rows;
+}
+
+// Those rows as "LABEL CENTS", whatever form the amounts took.
+QStringList inCents(const std::vector<std::pair<QString, QString>>& rows)
+{
+    QStringList told;
+    for (const auto& [label, shown] : rows) {
+        const bool negative = shown.startsWith(u'-');
+        const int64_t cents = DayDump::printedCents(negative ? shown.mid(1) : shown).value_or(0);
+        told << label + u' ' + QString::number(negative ? -cents : cents);
+    }
+    return told;
 }
 
 // The rows the program told as "shown WHAT LABEL AMOUNT".
@@ -44,22 +65,13 @@ QStringList toldRows(const QStringList& shown, const QString& what)
         if (word.size() == 4)
             lines << QString(word[2]).replace(u'_', u' ') + u' ' + word[3];
     }
-    return closeRows(lines);
+    return inCents(closeRows(lines));
 }
 
 void tellRows(const QString& what, const QStringList& lines)
 {
-    static const QRegularExpression amount(QStringLiteral("^(.*\\S)\\s+(-?\\$[0-9,]+\\.[0-9]{2})$"));
-    bool started = false;
-    for (const QString& line : lines) {
-        const QRegularExpressionMatch match = amount.match(line.trimmed());
-        started = started || (match.hasMatch() && match.captured(1) == QStringLiteral("Fondo inicial"));
-        if (!started || !match.hasMatch())
-            continue;
-        tell(what, {QString(match.captured(1)).replace(u' ', u'_'), match.captured(2)});
-        if (match.captured(1) == QStringLiteral("Efectivo esperado"))
-            return;
-    }
+    for (const auto& [label, amount] : closeRows(lines))
+        tell(what, {QString(label).replace(u' ', u'_'), amount});
 }
 
 }  // namespace
@@ -110,7 +122,7 @@ QStringList rowFaults(const QStringList& shown, const QByteArray& printed)
 {
     QStringList ticket;
     try {
-        ticket = closeRows(decodeEscPos(printed).lines());
+        ticket = inCents(closeRows(decodeEscPos(printed).lines()));
     } catch (const EscPosError& error) {
         return {QStringLiteral("the close's ticket does not decode: %1").arg(QString::fromUtf8(error.what()))};
     }

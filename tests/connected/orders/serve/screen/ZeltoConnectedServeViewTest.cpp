@@ -225,14 +225,7 @@ TEST_F(ServeViewTest, TheRoundLinesAddUpAndAPartByAmountCountsNoUnits)
     View::Options part;
     part.mode = View::Mode::amount;
     part.amount = "6";
-    view->setOptions(part);
-    view->requestPreview();
-    ASSERT_TRUE(view->state().preview) << view->state().previewError.value_or(QString()).toStdString();
-    QApplication::processEvents();
-    QStringList shares;
-    for (QLabel* label : find<QWidget>("zelto-connected-serve-precheck-result")->findChildren<QLabel*>())
-        if (label->text().contains("Platillo"))
-            shares << label->text();
+    const QStringList shares = precheckLines(part);
     EXPECT_FALSE(shares.isEmpty());
     for (const QString& share : shares)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Platillo \\d+$")).match(share).hasMatch()) << share.toStdString();
@@ -250,15 +243,7 @@ TEST_F(ServeViewTest, TheRestOfAnArticlePaidInPartIsNamedAsItsRest)
     View::Options items;
     items.mode = View::Mode::items;
     items.unitParts = {{"acc-2-u1", 1}, {"acc-2-u2", 1}};
-    view->setOptions(items);
-    view->requestPreview();
-    ASSERT_TRUE(view->state().preview) << view->state().previewError.value_or(QString()).toStdString();
-    QApplication::processEvents();
-    QStringList lines;
-    for (QLabel* label : find<QWidget>("zelto-connected-serve-precheck-result")->findChildren<QLabel*>())
-        if (label->text().contains("Platillo"))
-            lines << label->text();
-    EXPECT_EQ(lines, (QStringList{"1 × Platillo 1", "Platillo 2 (resto)"}));
+    EXPECT_EQ(precheckLines(items), (QStringList{"1 × Platillo 1", "Platillo 2 (resto)"}));
 
     click("zelto-connected-serve-precheck-pdf");
     ZeltoConnectedPDFSheet* sheet = nullptr;
