@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "printing/ZeltoConnectedPDFSheet.h"
+#include "connected/session/ZeltoCancelled.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "printing/ZeltoPrintingWidgets.h"
@@ -195,6 +196,11 @@ QCoro::Task<> ZeltoConnectedCashReportPanel::loadThenDraw(QPointer<ZeltoConnecte
         panel->m_cashRows = close.rows();
         panel->m_salesCount = close.salesCount();
         panel->m_bankDepositCents = close.bankDepositCents;
+    } catch (const ZeltoCancelled&) {
+        // The register went: nothing to tell.
+        if (panel)
+            panel->m_loadingTicketData = false;
+        co_return;
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
