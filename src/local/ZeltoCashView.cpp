@@ -23,6 +23,7 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAmountLabel.h"
+#include "ui/ZeltoAmountValidator.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
@@ -101,6 +102,13 @@ public:
         column->addLayout(form);
         m_failure = failureLabel(this);
         column->addWidget(m_failure);
+        if (!opening) {
+            // A movement's amount takes only an amount, and says so of a
+            // key it refuses.
+            ZeltoAmountValidator::restrict(m_amount);
+            connect(m_amount, &QLineEdit::inputRejected, this,
+                    [this] { showFailure(m_failure, QString::fromUtf8(ZeltoAmountValidator::kAmountOnly)); });
+        }
 
         auto* primary = addSheetButtons(column, this, opening ? QStringLiteral("Abrir turno") : QStringLiteral("Registrar"));
         connect(primary, &QPushButton::clicked, this, [this] { save(); });

@@ -8,6 +8,7 @@
 #include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
 #include "domain/ZeltoMoney.h"
 #include "e2e/DayDump.h"
+#include "printing/ZeltoThermalCashClose.h"
 #include "support/EscPosDecoder.h"
 
 using namespace DayDump;
@@ -255,7 +256,10 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                 // A sale on account may be paid on account later; its own
                 // payment is the first.
                 const bool onAccount = word[3] == QLatin1String("credit");
-                if (methods.value(0) != serviceMethod(word[3]) || (!onAccount && methods.size() != 1))
+                // A mixed payment is two payments or more, of its tenders.
+                const bool mixed = word[3] == QLatin1String("mixed");
+                if (mixed ? methods.size() < 2
+                          : methods.value(0) != serviceMethod(word[3]) || (!onAccount && methods.size() != 1))
                     found << QStringLiteral("%1: paid %2 on the screen, %3 at the service")
                                  .arg(folio, word[3], methods.join(QLatin1Char(',')));
             }
@@ -520,7 +524,7 @@ QStringList closeTicketFaults(const JsonValue& dump, const QStringList& shown, c
         {"Tarjeta crédito", figure("creditCents"), std::nullopt},
         {"Transferencia", figure("transferCents"), std::nullopt},
         {"Crédito emitido", figure("storeCreditCents"), credit},
-        {"Por cobrar", figure("onAccountCents"), owed},
+        {ZeltoThermalCashClose::kOwedRow, figure("onAccountCents"), owed},
         {"Abonos en efectivo", figure("cashOnAccountCents"), std::nullopt},
         {"Movimientos netos", movements, std::nullopt},
         {"Efectivo esperado", expected, std::nullopt},
@@ -544,7 +548,7 @@ QStringList closeTicketFaults(const JsonValue& dump, const QStringList& shown, c
     if (!found.isEmpty())
         return found;
     const int64_t salesRows = read["Efectivo"] + read["Tarjeta débito"] + read["Tarjeta crédito"] + read["Transferencia"]
-                              + read["Crédito emitido"] + read["Por cobrar"];
+                              + read["Crédito emitido"] + read[QString::fromUtf8(ZeltoThermalCashClose::kOwedRow)];
     if (salesRows != read["Ventas del turno"])
         found << QStringLiteral("the close's ticket: its sales rows add up to %1, «Ventas del turno» is %2")
                      .arg(ZeltoMoney::formatted(salesRows), ZeltoMoney::formatted(read["Ventas del turno"]));

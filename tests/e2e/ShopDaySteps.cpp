@@ -422,6 +422,7 @@ void closeReport()
             QStringLiteral("the close's report"));
     tellLayoutFaults(QStringLiteral("the close's report"));
     tell(QStringLiteral("report"), {QString::number(report->document()->data.size() > 0)});
+    ShopDayClose::tellReportRows(*report);
     // Its ticket on the receipt printer, read back row by row by the test.
     click("zelto-cash-report-thermal");
     QLabel* printed = nullptr;

@@ -17,6 +17,7 @@
 #include "e2e/ProgramDriver.h"
 #include "e2e/ShopDayCard.h"
 #include "e2e/ShopDayCheck.h"
+#include "e2e/ShopDayClose.h"
 #include "e2e/ShopDayInvoices.h"
 #include "e2e/ShopDaySteps.h"
 #include "e2e/ShopDayTable.h"
@@ -320,6 +321,7 @@ ZELTO_TEST_CHILD(shopMorning)
         sellingReady();
         add(QStringLiteral("p-5"), 2);
         quoteIntoSale(QStringLiteral("50"));
+        ShopDayClose::sellByTransferAndMixed();
         withdraw(QStringLiteral("50.00"), QStringLiteral("Pago a proveedor"));
         // Mesa 2's guests pay their own parts: 56.00 and 103.00.
         ShopDayTable::payByGuests(QStringLiteral("Mesa 2"), {QStringLiteral("60"), QStringLiteral("110")});
@@ -397,6 +399,7 @@ ZELTO_TEST_CHILD(shopEvening)
         ShopDayInvoices::issued(invoice);
         ShopDayInvoices::cancel(invoice);
         visitInboxes();
+        ShopDayClose::tellSummaryRows();
         confirmClose(QStringLiteral("500.00"));
         // Killed once the service closed the shift, whether or not this
         // program read its answer.
@@ -588,8 +591,12 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
                   .toStdString(),
               "")
         << said(fake);
+    // The same rows in the cash section before the close and in its report.
+    EXPECT_EQ(ShopDayClose::rowFaults(shown, printer.received().mid(firstTicket.size())).join(QLatin1Char('\n')).toStdString(),
+              "")
+        << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 7) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 9) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown quoted-order ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown ticket ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown discount-approved ")).size(), 1) << said(fake);

@@ -65,10 +65,11 @@ std::vector<ZeltoConnectedSaleLine> ZeltoConnectedSaleModel::CounterOrder::lines
     for (const ZeltoServePrecheck::Line& line : serve()->precheck.lines) {
         ZeltoConnectedSaleLine shown;
         shown.id = QStringLiteral("serve-") + QString::number(line.id);
-        shown.name = line.name;
+        shown.name = line.named();
         shown.quantity = line.quantity;
         shown.lineTotalCents = line.totalCents;
-        shown.byAmount = serve()->handoff.fixedAmountCents.has_value();
+        // An article's rest, like a part by amount, is its amount.
+        shown.byAmount = serve()->handoff.fixedAmountCents.has_value() || (line.rest && line.quantity == 1);
         result.push_back(std::move(shown));
     }
     return result;
