@@ -264,13 +264,14 @@ TEST_F(SettingsOperationsTest, DiscountRulesShowEveryRoleTheyHoldWithUnitsAndKee
 
 // The branch's discount rules are what the register follows: the section
 // chosen again shows them first, never the company's left ticked, and each
-// level says which one rules this register. The company's edits wait,
+// level says which one rules this register, in words that agree with the
+// company's "Se aplica a todas las sucursales". The company's edits wait,
 // parked, until that level is chosen again.
 TEST_F(SettingsOperationsTest, TheBranchsRulesComeFirstAndEachLevelSaysWhichRulesTheRegister)
 {
     const QString branchRules = QStringLiteral("Configuración de la sucursal: es la que rige esta caja.");
-    const QString companyRules =
-        QStringLiteral("Valores de toda la empresa: esta caja se rige por la configuración de su sucursal.");
+    const QString companyRules = QStringLiteral("Valores de toda la empresa: rigen las sucursales sin configuración "
+                                                "propia. La sucursal de esta caja tiene la suya.");
     const auto shown = [&](const char* name) {
         auto* line = find<QLabel>(name);
         return line && line->isVisible() ? line->text() : QString();
@@ -289,6 +290,8 @@ TEST_F(SettingsOperationsTest, TheBranchsRulesComeFirstAndEachLevelSaysWhichRule
     click("zelto-operation-load");
     settle();
     EXPECT_EQ(shown("zelto-operation-description"), "Reglas de toda la empresa");
+    EXPECT_EQ(shown("zelto-operation-all-branches"), "Se aplica a todas las sucursales");
+    EXPECT_EQ(governs(), companyRules);
     type("zelto-operation-value-maxDiscountBasisPoints", "25");
     expectLaidOut();
 
@@ -303,6 +306,7 @@ TEST_F(SettingsOperationsTest, TheBranchsRulesComeFirstAndEachLevelSaysWhichRule
     click("zelto-operation-load");
     settle();
     EXPECT_EQ(shown("zelto-operation-description"), "Reglas de la sucursal");
+    EXPECT_EQ(shown("zelto-operation-all-branches"), QString());
     EXPECT_EQ(find<QLineEdit>("zelto-operation-value-maxDiscountBasisPoints")->text(), "20");
 
     // The company's edit comes back when its level is chosen.

@@ -191,6 +191,7 @@ ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(OperationSettin
         ZeltoAccessibility::identify(m_description, QStringLiteral("zelto-operation-description"));
         rules->addWidget(m_description);
         m_allBranches = Widgets::secondary(QStringLiteral("Se aplica a todas las sucursales"));
+        m_allBranches->setObjectName(QStringLiteral("zelto-operation-all-branches"));
         rules->addWidget(m_allBranches);
         m_fields = new QWidget;
         m_fieldsColumn = new QVBoxLayout(m_fields);
@@ -262,12 +263,13 @@ void ZeltoConnectedOperationSettings::render()
         const QSignalBlocker blocker(m_global);
         m_global->setChecked(state.global);
     }
-    // The register reads its branch's configuration; the company's is what
-    // the branches start from.
+    // The register reads its branch's configuration; the company's rules
+    // govern the branches that have none of their own, which this
+    // register's branch, read by branch, always has.
     m_governs->setVisible(Sections::allowsGlobal(state.section));
-    m_governs->setText(state.global
-                           ? QStringLiteral("Valores de toda la empresa: esta caja se rige por la configuración de su sucursal.")
-                           : QStringLiteral("Configuración de la sucursal: es la que rige esta caja."));
+    m_governs->setText(state.global ? QStringLiteral("Valores de toda la empresa: rigen las sucursales sin configuración "
+                                                     "propia. La sucursal de esta caja tiene la suya.")
+                                    : QStringLiteral("Configuración de la sucursal: es la que rige esta caja."));
     m_load->setText(state.configuration ? QStringLiteral("Actualizar configuración") : QStringLiteral("Cargar configuración"));
     m_load->setAccessibleDescription(m_load->text());
     m_busy->setVisible(state.busy);
