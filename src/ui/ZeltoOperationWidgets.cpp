@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -211,6 +212,29 @@ void showFailure(QLabel* label, const QString& message)
 {
     label->setText(message);
     label->setVisible(!message.isEmpty());
+}
+
+void showOutcome(QLabel* line, const std::optional<QString>& text)
+{
+    const bool fresh = text && (!line->isVisible() || line->text() != *text);
+    line->setText(text.value_or(QString()));
+    line->setVisible(text.has_value());
+    if (!fresh)
+        return;
+    // Once the layout has given the line its place.
+    QMetaObject::invokeMethod(
+        line,
+        [line] {
+            if (!line->isVisible())
+                return;
+            for (QWidget* holder = line->parentWidget(); holder; holder = holder->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(holder); area && area->widget()
+                                                                     && area->widget()->isAncestorOf(line)) {
+                    area->ensureWidgetVisible(line);
+                    return;
+                }
+        },
+        Qt::QueuedConnection);
 }
 
 QPushButton* prominentButton(const QString& text, QWidget* parent)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,11 @@ void addAmountRows(QVBoxLayout* rows, const ZeltoTotals& totals,
 QLabel* failureLabel(QWidget* parent = nullptr);
 // Shows `message` in the failure line; an empty message hides it.
 void showFailure(QLabel* label, const QString& message);
+// Shows what an operation of a pane came to on `line`, or hides the line
+// when there is nothing to say. A new text is brought into view in the
+// scroll area that holds the line: below a long form it would land under
+// the window's edge, unread.
+void showOutcome(QLabel* line, const std::optional<QString>& text);
 
 // A single-line field holding `text`, showing `placeholder` while empty.
 QLineEdit* textField(const QString& text, const QString& placeholder, QWidget* parent = nullptr);

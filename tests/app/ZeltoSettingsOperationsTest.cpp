@@ -128,6 +128,14 @@ protected:
         const QStringList faults = LayoutCheck::faults(*window);
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     }
+    // Whole within the pane's view, once the scroll that brings it there ran.
+    void expectBroughtIntoView(const QWidget* line)
+    {
+        QWidget* viewport = pane()->viewport();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return viewport->rect().contains(QRect(line->mapTo(viewport, QPoint(0, 0)), line->size()));
+        }, 2000)) << line->objectName().toStdString() << " lies outside the pane's view";
+    }
     void loadCash()
     {
         choose(OperationSettingsSection::cash);
@@ -356,10 +364,22 @@ TEST_F(SettingsOperationsTest, TheSavesOutcomeIsBroughtIntoView)
     settle();
     auto* notice = find<QLabel>("zelto-operation-notice");
     ASSERT_EQ(notice->text(), "Configuración guardada en Quembino.");
-    QWidget* viewport = pane()->viewport();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return viewport->rect().contains(QRect(notice->mapTo(viewport, QPoint(0, 0)), notice->size()));
-    }, 2000)) << "the notice lies outside the pane's view";
+    expectBroughtIntoView(notice);
+}
+
+// The terminals' confirmation too, below their assignments and the
+// providers' connection, at the foot of the pane.
+TEST_F(SettingsOperationsTest, TheAssignmentsSaveIsBroughtIntoView)
+{
+    open();
+    click("zelto-terminal-load-assignments");
+    settle();
+    click("zelto-terminal-shared-clip:C-1");
+    click("zelto-terminal-save-assignments");
+    settle();
+    auto* notice = find<QLabel>("zelto-terminal-notice");
+    ASSERT_EQ(notice->text(), "Asignaciones guardadas en Quembino.");
+    expectBroughtIntoView(notice);
 }
 
 TEST_F(SettingsOperationsTest, AConfigurationSaveMeetsOneFaultAtATime)

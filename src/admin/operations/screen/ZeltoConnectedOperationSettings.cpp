@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QToolButton>
@@ -44,12 +43,6 @@ QLabel* redLine(const QString& name)
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #c62828;"));
     return label;
-}
-
-void showLineOperationSettings(QLabel* label, const std::optional<QString>& text)
-{
-    label->setText(text.value_or(QString()));
-    label->setVisible(text.has_value());
 }
 
 // A text after its symbol, the symbol left out of what is read aloud.
@@ -283,17 +276,8 @@ void ZeltoConnectedOperationSettings::render()
     m_save->setVisible(configuration.has_value());
     m_save->setEnabled(!state.needsReload && !state.busy && m_model->dirty());
     m_retry->setVisible(state.pendingPOSRefresh);
-    // A new outcome of a save is brought into view: below a long form it
-    // landed under the window's edge, unread.
-    for (const auto& [line, text] : {std::pair{m_error, state.error}, std::pair{m_notice, state.notice}}) {
-        const bool fresh = text && (!line->isVisible() || line->text() != *text);
-        showLineOperationSettings(line, text);
-        if (fresh)
-            QMetaObject::invokeMethod(this, [this, line = QPointer<QLabel>(line)] {
-                if (line && line->isVisible())
-                    ensureWidgetVisible(line);
-            }, Qt::QueuedConnection);
-    }
+    Widgets::showOutcome(m_error, state.error);
+    Widgets::showOutcome(m_notice, state.notice);
 
     if (state.confirmingReload && !m_confirmation) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Descartar los cambios sin guardar?"),
@@ -325,7 +309,7 @@ void ZeltoConnectedOperationSettings::renderOnboarding()
     m_guideToggle->setArrowType(state.showOnboarding ? Qt::DownArrow : Qt::RightArrow);
     m_guide->setVisible(state.showOnboarding);
     m_loadOnboarding->setEnabled(!state.busy);
-    showLineOperationSettings(m_guideError, m_model->canManage() ? std::nullopt : state.error);
+    Widgets::showOutcome(m_guideError, m_model->canManage() ? std::nullopt : state.error);
     if (m_shown->onboardingShown && m_shown->onboarding == state.onboarding) {
         for (QPushButton* mark : m_guideSteps->findChildren<QPushButton*>())
             mark->setEnabled(!state.busy);
