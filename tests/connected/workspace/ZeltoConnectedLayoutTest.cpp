@@ -1,3 +1,5 @@
+#include <set>
+
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -466,28 +468,62 @@ TEST_F(ConnectedLayoutTest, AFewCategoriesFitTheRowWithoutAScrollBar)
     EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
 }
 
-// More categories than the row holds: the row scrolls sideways, its scroll
-// bar under the chips, never over them.
-TEST_F(ConnectedLayoutTest, CategoriesWiderThanTheRowStayWholeAboveTheirScrollBar)
+// A few categories more than one line holds at 1,024 × 768 go on to a
+// second line: every chip whole, nothing to scroll.
+TEST_F(ConnectedLayoutTest, CategoriesWiderThanTheRowGoOnToAnotherLine)
+{
+    const QStringList names{QStringLiteral("Bebidas"),           QStringLiteral("Panadería"),
+                            QStringLiteral("Abarrotes"),         QStringLiteral("Postres y pasteles"),
+                            QStringLiteral("Comida preparada"), QStringLiteral("Limpieza")};
+    for (int i = 0; i < names.size(); ++i)
+        catalog.categories.push_back(
+            FakeServiceCatalog::category(i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i), {}));
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    ASSERT_TRUE(until([&] { return named("zelto-connected-category-6") != nullptr; }));
+    ScreenTest::drain();
+    EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
+    auto* row = named<QScrollArea>("zelto-connected-categories");
+    EXPECT_FALSE(row->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(row->verticalScrollBar()->isVisible());
+    std::set<int> lines;
+    for (QPushButton* chip : row->widget()->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(chip->text().toStdString());
+        EXPECT_TRUE(row->viewport()->rect().contains(QRect(chip->mapTo(row->viewport(), QPoint()), chip->size())));
+        lines.insert(chip->y());
+    }
+    EXPECT_EQ(lines.size(), 2u);
+}
+
+// Far more categories than a line holds: three lines of chips, then the
+// strip scrolls down, never sideways, each chip whole where it is brought.
+TEST_F(ConnectedLayoutTest, ManyCategoriesTakeThreeLinesAndScrollDownPastThem)
 {
     const QStringList names{QStringLiteral("Bebidas calientes"), QStringLiteral("Bebidas frías"),
                             QStringLiteral("Panadería"), QStringLiteral("Postres y pasteles"),
                             QStringLiteral("Abarrotes"), QStringLiteral("Botanas"),
                             QStringLiteral("Limpieza del hogar"), QStringLiteral("Cuidado personal"),
-                            QStringLiteral("Papelería"), QStringLiteral("Dulcería")};
+                            QStringLiteral("Papelería"), QStringLiteral("Dulcería"),
+                            QStringLiteral("Farmacia"), QStringLiteral("Mascotas")};
     for (int i = 0; i < names.size(); ++i)
         catalog.categories.push_back(
             FakeServiceCatalog::category(i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i), {}));
     ZeltoConnectedRegisterWorkspace& opened = open();
-    ASSERT_TRUE(until([&] { return named("zelto-connected-category-10") != nullptr; }));
+    ASSERT_TRUE(until([&] { return named("zelto-connected-category-12") != nullptr; }));
     ScreenTest::drain();
-    auto* row = named<QScrollArea>("zelto-connected-categories");
-    ASSERT_TRUE(row->horizontalScrollBar()->isVisible()) << "the chips are meant to be wider than the row";
     EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
-    for (QPushButton* chip : row->widget()->findChildren<QPushButton*>()) {
+    auto* row = named<QScrollArea>("zelto-connected-categories");
+    ASSERT_TRUE(row->verticalScrollBar()->isVisible()) << "the chips are meant to take more than three lines";
+    EXPECT_FALSE(row->horizontalScrollBar()->isVisible());
+    const QList<QPushButton*> chips = row->widget()->findChildren<QPushButton*>();
+    std::set<int> shownLines;
+    for (QPushButton* chip : chips)
+        if (row->viewport()->rect().contains(QRect(chip->mapTo(row->viewport(), QPoint()), chip->size())))
+            shownLines.insert(chip->y());
+    EXPECT_EQ(shownLines.size(), 3u);
+    for (QPushButton* chip : chips) {
         SCOPED_TRACE(chip->text().toStdString());
-        const QRect place(chip->mapTo(row->viewport(), QPoint(0, 0)), chip->size());
-        EXPECT_LE(place.bottom(), row->viewport()->rect().bottom());
+        row->ensureWidgetVisible(chip, 0, 0);
+        EXPECT_TRUE(row->viewport()->rect().contains(QRect(chip->mapTo(row->viewport(), QPoint()), chip->size())));
     }
 }
 
