@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include "platform/ZeltoClock.h"
 
@@ -58,6 +59,10 @@ QLabel* heading(const QString& text, TextSize size, QWidget* parent = nullptr);
 QLabel* secondaryLine(const QString& text, QWidget* parent = nullptr);
 // A label in the secondary (dimmed) style that wraps its text.
 QLabel* secondary(const QString& text, QWidget* parent = nullptr);
+// Keeps a label that wraps as tall, at whatever width it is given, as the
+// tallest of the `texts` it may show, so that showing another of them moves
+// nothing below it.
+void keepTallestOf(QLabel* label, const QStringList& texts);
 // A secondary text after its symbol (a ZeltoCatalogSymbol name) in the
 // same dimmed colour, as a notice under a form's inputs.
 QWidget* symbolNotice(const QString& text, const QString& symbol, QWidget* parent = nullptr);

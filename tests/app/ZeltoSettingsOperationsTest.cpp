@@ -287,13 +287,21 @@ TEST_F(SettingsOperationsTest, TheBranchsRulesComeFirstAndEachLevelSaysWhichRule
     const auto governs = [&] { return shown("zelto-operation-governs"); };
     open();
     choose(OperationSettingsSection::discounts);
-    EXPECT_EQ(governs(), branchRules);
-    QCoreApplication::processEvents();
-    const QRect load = find<QPushButton>("zelto-operation-load")->geometry();
-    click("zelto-operation-global");
-    EXPECT_EQ(governs(), companyRules);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(find<QPushButton>("zelto-operation-load")->geometry(), load) << "nothing moves for the other sentence";
+    // Nothing moves for the other sentence, where the company's takes more
+    // lines than the branch's too.
+    for (const int width : {800, 1024}) {
+        SCOPED_TRACE(width);
+        if (model().state().global)
+            click("zelto-operation-global");
+        window->resize(width, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(governs(), branchRules);
+        const QRect load = find<QPushButton>("zelto-operation-load")->geometry();
+        click("zelto-operation-global");
+        EXPECT_EQ(governs(), companyRules);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(find<QPushButton>("zelto-operation-load")->geometry(), load);
+    }
     EXPECT_EQ(find<QCheckBox>("zelto-operation-global")->accessibleName(), "Configuración global de la empresa");
     click("zelto-operation-load");
     settle();

@@ -27,6 +27,12 @@ namespace Widgets = ZeltoOperationWidgets;
 
 namespace {
 
+// Which configuration rules this register, said at each level.
+constexpr const char* kBranchRules = "Configuración de la sucursal: es la que rige esta caja.";
+constexpr const char* kCompanyRules =
+    "Valores de toda la empresa: rigen las sucursales sin configuración propia. La sucursal de esta caja tiene la suya.";
+
+
 QPushButton* buttonOperationSettings(const QString& name, const QString& title)
 {
     // Spoken by its text, whatever it later reads.
@@ -169,6 +175,8 @@ ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(OperationSettin
         rules->addWidget(m_global);
         m_governs = Widgets::secondary(QString());
         ZeltoAccessibility::identify(m_governs, QStringLiteral("zelto-operation-governs"));
+        // The load button under it stays where it is for either sentence.
+        Widgets::keepTallestOf(m_governs, {QString::fromUtf8(kCompanyRules), QString::fromUtf8(kBranchRules)});
         rules->addWidget(m_governs);
 
         auto* loadRow = new QHBoxLayout;
@@ -260,9 +268,7 @@ void ZeltoConnectedOperationSettings::render()
     // govern the branches that have none of their own, which this
     // register's branch, read by branch, always has.
     m_governs->setVisible(Sections::allowsGlobal(state.section));
-    m_governs->setText(state.global ? QStringLiteral("Valores de toda la empresa: rigen las sucursales sin configuración "
-                                                     "propia. La sucursal de esta caja tiene la suya.")
-                                    : QStringLiteral("Configuración de la sucursal: es la que rige esta caja."));
+    m_governs->setText(state.global ? QString::fromUtf8(kCompanyRules) : QString::fromUtf8(kBranchRules));
     m_load->setText(state.configuration ? QStringLiteral("Actualizar configuración") : QStringLiteral("Cargar configuración"));
     m_load->setAccessibleDescription(m_load->text());
     m_busy->setVisible(state.busy);
