@@ -70,6 +70,24 @@ protected:
         EXPECT_TRUE(until([&] { return workspace->frameGeometry() == screen; }));
         return opened;
     }
+    // The same over a catalog of categories with these names, once the
+    // last one's chip shows.
+    ZeltoConnectedRegisterWorkspace& openWithCategories(const QStringList& names)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            catalog.categories.push_back(
+                FakeServiceCatalog::category(i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i), {}));
+        ZeltoConnectedRegisterWorkspace& opened = open();
+        const QByteArray last = "zelto-connected-category-" + QByteArray::number(names.size());
+        EXPECT_TRUE(until([&] { return named(last.constData()) != nullptr; }));
+        ScreenTest::drain();
+        return opened;
+    }
+    // Whole within what the strip of chips shows.
+    static bool shownWhole(const QScrollArea& strip, const QWidget& chip)
+    {
+        return strip.viewport()->rect().contains(QRect(chip.mapTo(strip.viewport(), QPoint()), chip.size()));
+    }
     // "Cobrar" with `method` chosen, until the sheet offers its fields. The
     // sheet opens while the service prices the order, and grows once it
     // answers; `whileQuoting` sees it before.
@@ -445,13 +463,8 @@ TEST_F(ConnectedLayoutTest, TheCatalogShowsEveryCategoryAndAnEmptySearchWhole)
 // no scroll bar under them.
 TEST_F(ConnectedLayoutTest, AFewCategoriesFitTheRowWithoutAScrollBar)
 {
-    const QStringList names{QStringLiteral("Bebidas"), QStringLiteral("Panadería"), QStringLiteral("Abarrotes")};
-    for (int i = 0; i < names.size(); ++i)
-        catalog.categories.push_back(
-            FakeServiceCatalog::category(i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i), {}));
-    ZeltoConnectedRegisterWorkspace& opened = open();
-    ASSERT_TRUE(until([&] { return named("zelto-connected-category-3") != nullptr; }));
-    ScreenTest::drain();
+    ZeltoConnectedRegisterWorkspace& opened = openWithCategories(
+        {QStringLiteral("Bebidas"), QStringLiteral("Panadería"), QStringLiteral("Abarrotes")});
     auto* row = named<QScrollArea>("zelto-connected-categories");
     // Whichever is chosen, in the heavier weight of a chosen chip.
     for (const char* chosen : {"zelto-connected-category-all", "zelto-connected-category-3"}) {
@@ -462,7 +475,7 @@ TEST_F(ConnectedLayoutTest, AFewCategoriesFitTheRowWithoutAScrollBar)
         EXPECT_FALSE(row->horizontalScrollBar()->isVisible());
         for (QPushButton* chip : row->widget()->findChildren<QPushButton*>()) {
             SCOPED_TRACE(chip->text().toStdString());
-            EXPECT_TRUE(row->viewport()->rect().contains(QRect(chip->mapTo(row->viewport(), QPoint()), chip->size())));
+            EXPECT_TRUE(shownWhole(*row, *chip));
         }
     }
     EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
@@ -472,15 +485,9 @@ TEST_F(ConnectedLayoutTest, AFewCategoriesFitTheRowWithoutAScrollBar)
 // second line: every chip whole, nothing to scroll.
 TEST_F(ConnectedLayoutTest, CategoriesWiderThanTheRowGoOnToAnotherLine)
 {
-    const QStringList names{QStringLiteral("Bebidas"),           QStringLiteral("Panadería"),
-                            QStringLiteral("Abarrotes"),         QStringLiteral("Postres y pasteles"),
-                            QStringLiteral("Comida preparada"), QStringLiteral("Limpieza")};
-    for (int i = 0; i < names.size(); ++i)
-        catalog.categories.push_back(
-            FakeServiceCatalog::category(i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i), {}));
-    ZeltoConnectedRegisterWorkspace& opened = open();
-    ASSERT_TRUE(until([&] { return named("zelto-connected-category-6") != nullptr; }));
-    ScreenTest::drain();
+    ZeltoConnectedRegisterWorkspace& opened = openWithCategories(
+        {QStringLiteral("Bebidas"), QStringLiteral("Panadería"), QStringLiteral("Abarrotes"),
+         QStringLiteral("Postres y pasteles"), QStringLiteral("Comida preparada"), QStringLiteral("Limpieza")});
     EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
     auto* row = named<QScrollArea>("zelto-connected-categories");
     EXPECT_FALSE(row->horizontalScrollBar()->isVisible());
@@ -488,7 +495,7 @@ TEST_F(ConnectedLayoutTest, CategoriesWiderThanTheRowGoOnToAnotherLine)
     std::set<int> lines;
     for (QPushButton* chip : row->widget()->findChildren<QPushButton*>()) {
         SCOPED_TRACE(chip->text().toStdString());
-        EXPECT_TRUE(row->viewport()->rect().contains(QRect(chip->mapTo(row->viewport(), QPoint()), chip->size())));
+        EXPECT_TRUE(shownWhole(*row, *chip));
         lines.insert(chip->y());
     }
     EXPECT_EQ(lines.size(), 2u);
@@ -498,18 +505,11 @@ TEST_F(ConnectedLayoutTest, CategoriesWiderThanTheRowGoOnToAnotherLine)
 // strip scrolls down, never sideways, each chip whole where it is brought.
 TEST_F(ConnectedLayoutTest, ManyCategoriesTakeThreeLinesAndScrollDownPastThem)
 {
-    const QStringList names{QStringLiteral("Bebidas calientes"), QStringLiteral("Bebidas frías"),
-                            QStringLiteral("Panadería"), QStringLiteral("Postres y pasteles"),
-                            QStringLiteral("Abarrotes"), QStringLiteral("Botanas"),
-                            QStringLiteral("Limpieza del hogar"), QStringLiteral("Cuidado personal"),
-                            QStringLiteral("Papelería"), QStringLiteral("Dulcería"),
-                            QStringLiteral("Farmacia"), QStringLiteral("Mascotas")};
-    for (int i = 0; i < names.size(); ++i)
-        catalog.categories.push_back(
-            FakeServiceCatalog::category(i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i), {}));
-    ZeltoConnectedRegisterWorkspace& opened = open();
-    ASSERT_TRUE(until([&] { return named("zelto-connected-category-12") != nullptr; }));
-    ScreenTest::drain();
+    ZeltoConnectedRegisterWorkspace& opened = openWithCategories(
+        {QStringLiteral("Bebidas calientes"), QStringLiteral("Bebidas frías"), QStringLiteral("Panadería"),
+         QStringLiteral("Postres y pasteles"), QStringLiteral("Abarrotes"), QStringLiteral("Botanas"),
+         QStringLiteral("Limpieza del hogar"), QStringLiteral("Cuidado personal"), QStringLiteral("Papelería"),
+         QStringLiteral("Dulcería"), QStringLiteral("Farmacia"), QStringLiteral("Mascotas")});
     EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
     auto* row = named<QScrollArea>("zelto-connected-categories");
     ASSERT_TRUE(row->verticalScrollBar()->isVisible()) << "the chips are meant to take more than three lines";
@@ -517,13 +517,13 @@ TEST_F(ConnectedLayoutTest, ManyCategoriesTakeThreeLinesAndScrollDownPastThem)
     const QList<QPushButton*> chips = row->widget()->findChildren<QPushButton*>();
     std::set<int> shownLines;
     for (QPushButton* chip : chips)
-        if (row->viewport()->rect().contains(QRect(chip->mapTo(row->viewport(), QPoint()), chip->size())))
+        if (shownWhole(*row, *chip))
             shownLines.insert(chip->y());
     EXPECT_EQ(shownLines.size(), 3u);
     for (QPushButton* chip : chips) {
         SCOPED_TRACE(chip->text().toStdString());
         row->ensureWidgetVisible(chip, 0, 0);
-        EXPECT_TRUE(row->viewport()->rect().contains(QRect(chip->mapTo(row->viewport(), QPoint()), chip->size())));
+        EXPECT_TRUE(shownWhole(*row, *chip));
     }
 }
 
