@@ -201,8 +201,9 @@ QWidget* ZeltoFreeLocalView::makePanel()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("zelto-free-panel"));
+    // The card from top to bottom, its copies taking what the rest leaves.
     auto* outer = new QVBoxLayout(page);
-    outer->setAlignment(Qt::AlignCenter);
+    outer->setContentsMargins(24, 24, 24, 24);
 
     auto* card = new QFrame(page);
     card->setObjectName(QStringLiteral("zelto-free-card"));
@@ -342,9 +343,9 @@ QWidget* ZeltoFreeLocalView::makePanel()
 
     m_copies = new ZeltoFreeBackupCopiesList(card);
     connect(m_copies, &ZeltoFreeBackupCopiesList::restoreRequested, this, &ZeltoFreeLocalView::inspectBackup);
-    column->addWidget(m_copies);
+    column->addWidget(m_copies, 1);
 
-    outer->addWidget(card, 0, Qt::AlignCenter);
+    outer->addWidget(card, 1, Qt::AlignHCenter);
     return page;
 }
 
