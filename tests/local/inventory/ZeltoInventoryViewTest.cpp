@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -348,6 +349,37 @@ TEST_F(ZeltoInventoryViewTest, TheMovementSheetReadsWholeUnitsAndRecordsARepeate
     ASSERT_EQ(store->state().inventoryMovements->size(), 1u);
     EXPECT_EQ(sheet.receipt()->input.unitCostCents, 1'250);
     EXPECT_EQ(store->state().catalog.front().stock, 13);
+}
+
+// Return or the keypad's Enter in "Unidades" presses "Registrar movimiento";
+// once the receipt shows, Return presses its "Listo".
+TEST_F(ZeltoInventoryViewTest, ReturnInTheMovementSheetRegistersTheMovement)
+{
+    for (const Qt::KeyboardModifiers pad : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+        SCOPED_TRACE(pad == Qt::NoModifier ? "Return" : "Enter");
+        const Qt::Key key = pad == Qt::NoModifier ? Qt::Key_Return : Qt::Key_Enter;
+        std::unique_ptr<ZeltoDemoRegister> store =
+            openDemo(business(), QStringLiteral("keys-%1.sqlite3").arg(pad == Qt::NoModifier ? 1 : 2));
+        ZeltoInventoryMovementSheet sheet(*store, store->state().catalog.front());
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        sheet.reasonField()->setPlainText(QStringLiteral("Conteo físico"));
+        QLineEdit* units = sheet.quantityField();
+        units->setFocus();
+        QTest::keyClicks(units, QStringLiteral("12.5"));
+        QTest::keyClick(units, key, pad);
+        EXPECT_EQ(sheet.failure(), QStringLiteral("Ingresa una cantidad entera."));
+        EXPECT_FALSE(store->state().inventoryMovements.has_value() && !store->state().inventoryMovements->empty());
+
+        units->clear();
+        QTest::keyClicks(units, QStringLiteral("3"));
+        QTest::keyClick(units, key, pad);
+        ASSERT_TRUE(sheet.receipt());
+        EXPECT_EQ(store->state().catalog.front().stock, 13);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &sheet, key, pad);
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+        EXPECT_FALSE(sheet.isVisible());
+    }
 }
 
 }  // namespace
