@@ -24,6 +24,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -39,7 +40,7 @@ QTableWidgetItem* item(const QString& text, Qt::Alignment alignment = Qt::AlignL
 
 QTableWidget* table(const QStringList& headers, QWidget* parent)
 {
-    auto* result = new QTableWidget(0, int(headers.size()), parent);
+    auto* result = zeltoTable<QTableWidget>(0, int(headers.size()), parent);
     result->setHorizontalHeaderLabels(headers);
     result->verticalHeader()->hide();
     result->setEditTriggers(QAbstractItemView::NoEditTriggers);
