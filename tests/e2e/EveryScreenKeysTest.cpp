@@ -6,9 +6,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -430,8 +433,72 @@ void opensByReturn(const QString& step)
         fault(step, QStringLiteral("Escape leaves %1 open").arg(describe(sheet)));
 }
 
+// From the inventory table holding the focus: a stock entry of the first
+// article that follows its stock, by keys. "Registrar movimiento" is the
+// movement sheet's default, so Return in "Unidades" presses it: it refuses
+// 12.5, records 2, and Return then closes the receipt.
+void moveStock()
+{
+    const QString step = QStringLiteral("Registrar movimiento");
+    QAction* movement = nullptr;
+    for (QAction* action : waitShown<QToolButton>("zelto-local-inventory-actions")->menu()->actions())
+        if (action->text() == step)
+            movement = action;
+    if (!movement)
+        throw Fault("the inventory's actions offer no Registrar movimiento");
+    // The arrows choose the row.
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    for (int row = 0; row < 20 && !movement->isEnabled(); ++row)
+        press(Qt::Key_Down);
+    for (int stop = 0; stop < 20 && !isNamed(focused(), "zelto-local-inventory-actions"); ++stop)
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+    if (!movement->isEnabled() || !isNamed(focused(), "zelto-local-inventory-actions")) {
+        fault(step, QStringLiteral("no article to move by keys, or Shift+Tab reaches no “…”"));
+        return;
+    }
+    // The menu runs its own loop once open: its keys are pressed from there.
+    auto* inMenu = new QTimer(movement);
+    inMenu->setInterval(10);
+    QObject::connect(inMenu, &QTimer::timeout, inMenu, [inMenu, movement] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        inMenu->deleteLater();
+        for (int item = 0; item < 4 && menu->activeAction() != movement; ++item)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    inMenu->start();
+    press(Qt::Key_Space);
+    if (!expectFocus(step, "zelto-local-inventory-movement-quantity"))
+        waitShown("zelto-local-inventory-movement-quantity")->setFocus();
+    typeKeys(QStringLiteral("12.5"));
+    press(Qt::Key_Return);
+    const auto refused = [] {
+        const QWidget* sheet = QApplication::activeModalWidget();
+        return sheet && showsText(*sheet, QStringLiteral("Ingresa una cantidad entera."));
+    };
+    if (!QTest::qWaitFor(refused, 5000))
+        fault(step, QStringLiteral("Return in Unidades with 12.5 says nothing"));
+    press(Qt::Key_Tab);
+    expectFocus(QStringLiteral("Tab from Unidades"), "zelto-local-inventory-movement-reason");
+    typeKeys(QStringLiteral("Compra a proveedor"));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeKeys(QStringLiteral("2"));
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    if (!QTest::qWaitFor([] { return shown("zelto-local-inventory-movement-receipt") != nullptr; }, 5000)) {
+        fault(step, QStringLiteral("Enter in Unidades records nothing"));
+        return;
+    }
+    press(Qt::Key_Return);
+    if (!QTest::qWaitFor([] { return !shown("zelto-local-inventory-movement-receipt"); }, 5000))
+        fault(step, QStringLiteral("Return on the receipt leaves it open"));
+}
+
 // The local register's lists: its customers, its sales (the walk's sale
-// among them) and its inventory.
+// among them) and its inventory, with a stock entry.
 void walkLocal()
 {
     section("zelto-pos-customers");
@@ -441,7 +508,8 @@ void walkLocal()
     if (tabThrough(QStringLiteral("Ventas"), "zelto-local-sales-table"))
         opensByReturn(QStringLiteral("Return on a sale"));
     section("zelto-pos-inventory");
-    tabThrough(QStringLiteral("Inventario"), "zelto-local-inventory-table");
+    if (tabThrough(QStringLiteral("Inventario"), "zelto-local-inventory-table"))
+        moveStock();
     section("zelto-pos-register");
 }
 
