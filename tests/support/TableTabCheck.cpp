@@ -11,14 +11,11 @@ QString nameOf(const QWidget* widget)
 {
     if (!widget)
         return QStringLiteral("nothing");
-    QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                                  : widget->objectName();
-    if (!widget->accessibleName().isEmpty())
-        name += QStringLiteral(" “") + widget->accessibleName() + QStringLiteral("”");
-    return name;
+    return widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : widget->objectName();
 }
 
-// The window's focus after `key` pressed where it is.
+// The window's focus after Tab, with `modifiers` (Shift: backwards), pressed
+// where the focus is.
 QWidget* after(QWidget& window, Qt::KeyboardModifiers modifiers)
 {
     if (QWidget* focused = window.focusWidget())
