@@ -25,6 +25,7 @@
 #include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoAmountValidator.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -40,7 +41,7 @@ QTableWidgetItem* item(const QString& text, Qt::Alignment alignment = Qt::AlignL
 
 QTableWidget* table(const QStringList& headers, QWidget* parent)
 {
-    auto* result = new QTableWidget(0, int(headers.size()), parent);
+    auto* result = zeltoTable<QTableWidget>(0, int(headers.size()), parent);
     result->setHorizontalHeaderLabels(headers);
     result->verticalHeader()->hide();
     result->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -13,6 +13,7 @@
 #include "domain/ZeltoError.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoTable.h"
 
 ZeltoPickerSheet::ZeltoPickerSheet(const QString& title, const QString& action, std::function<void()> onCreate,
                                    QWidget* parent)
@@ -39,7 +40,7 @@ ZeltoPickerSheet::ZeltoPickerSheet(const QString& title, const QString& action, 
     empty->setAlignment(Qt::AlignCenter);
     empty->setMinimumHeight(140);
     empty->setForegroundRole(QPalette::PlaceholderText);
-    m_list = new QTreeWidget(m_body);
+    m_list = zeltoTable<QTreeWidget>(m_body);
     m_list->setObjectName(QStringLiteral("picker-list"));
     m_list->setAccessibleName(title);
     m_list->setColumnCount(2);

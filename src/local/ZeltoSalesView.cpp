@@ -28,6 +28,7 @@
 #include "platform/ZeltoFiles.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -246,7 +247,7 @@ ZeltoSalesView::ZeltoSalesView(std::deque<ZeltoSale> sales, OnReceipt onReceipt,
     auto* listingColumn = new QVBoxLayout(listing);
     listingColumn->setContentsMargins(0, 0, 0, 0);
     m_model = new ZeltoSalesTableModel(m_visible, this);
-    m_table = new QTableView(listing);
+    m_table = zeltoTable<QTableView>(listing);
     ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-local-sales-table"), QStringLiteral("Ventas"));
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);

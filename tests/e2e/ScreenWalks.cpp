@@ -13,6 +13,7 @@
 #include "support/AccessibilityCheck.h"
 #include "support/LanguageCheck.h"
 #include "support/LayoutCheck.h"
+#include "support/TableTabCheck.h"
 #include "support/WheelCheck.h"
 
 using ProgramDriver::tell;
@@ -103,6 +104,9 @@ void check(QWidget& window, const QString& where)
     // leaves the value as it was, on every screen the walk reaches.
     for (const QString& changed : WheelCheck::turnOver(window).changed)
         tellOnce(QStringLiteral("the wheel changed ") + changed);
+    // Tab enters every table and leaves it, both ways.
+    for (const QString& trapped : TableTabCheck::faults(window))
+        tellOnce(trapped);
 }
 
 ScreenWalker::Options options(const QStringList& never)

@@ -75,6 +75,10 @@ QString permissionText(Permission permission)
         return QStringLiteral("Permitido");
     case Permission::denied:
         return QStringLiteral("Sin permiso");
+    case Permission::restricted:
+        return QStringLiteral("Restringido");
+    case Permission::notDetermined:
+        return QStringLiteral("Pendiente de autorización");
     case Permission::unconfirmed:
         break;
     }

@@ -42,6 +42,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 
 using View = ZeltoConnectedOrderDetailView;
 namespace W = ZeltoOperationWidgets;
@@ -612,7 +613,7 @@ private:
 RowList* rowList(const QStringList& headers, const QString& identifier, const QString& title, int rows,
                  LazyRows::Cell cell, std::optional<int> wrapped)
 {
-    auto* list = new RowList(headers, rows, std::move(cell), wrapped);
+    auto* list = zeltoTable<RowList>(headers, rows, std::move(cell), wrapped);
     list->setObjectName(identifier);
     list->setAccessibleName(title);
     return list;
