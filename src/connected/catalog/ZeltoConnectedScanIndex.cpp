@@ -10,24 +10,25 @@
 ZeltoConnectedScanIndex::ZeltoConnectedScanIndex(std::vector<ZeltoConnectedProduct> products)
     : m_products(std::move(products))
 {
-    const auto count = qsizetype(m_products.size());
-    m_barcodes.reserve(count);
-    m_skus.reserve(count);
-    m_identifiers.reserve(count);
-    m_gtins.reserve(count);
+    reserve(m_products.size());
     for (uint32_t i = 0; i < uint32_t(m_products.size()); ++i)
         addKeys(keysOf(m_products[i]), i);
 }
 
 ZeltoConnectedScanIndex::ZeltoConnectedScanIndex(std::vector<Keys> keys) : m_keys(std::move(keys))
 {
-    const auto count = qsizetype(m_keys.size());
+    reserve(m_keys.size());
+    for (uint32_t i = 0; i < uint32_t(m_keys.size()); ++i)
+        addKeys(m_keys[i], i);
+}
+
+void ZeltoConnectedScanIndex::reserve(size_t articles)
+{
+    const auto count = qsizetype(articles);
     m_barcodes.reserve(count);
     m_skus.reserve(count);
     m_identifiers.reserve(count);
     m_gtins.reserve(count);
-    for (uint32_t i = 0; i < uint32_t(m_keys.size()); ++i)
-        addKeys(m_keys[i], i);
 }
 
 ZeltoConnectedScanIndex::Keys ZeltoConnectedScanIndex::keysOf(const ZeltoConnectedProduct& product)

@@ -82,6 +82,7 @@ private:
         uint32_t first = 0;
         bool ambiguous = false;
     };
+    void reserve(size_t articles);
     void addKeys(const Keys& keys, uint32_t index);
     template <typename Key>
     void add(QHash<Key, Entry>& map, const Key& key, uint32_t index);

@@ -79,6 +79,13 @@ protected:
 
     int pageReads() const { return service.count(kScanLookupProducts) - searches(); }
 
+    // Waits until the read's `page`th page is asked for and held.
+    bool pageHeld(int page) const
+    {
+        return QTest::qWaitFor([&] { return service.heldIndex(kScanLookupProducts) >= 0 && pageReads() == page; },
+                               20000);
+    }
+
     Answer scan(Lookup& lookup, const QString& code)
     {
         const int pages = pageReads();
@@ -267,14 +274,10 @@ TEST_F(ScanLookupTest, AScanBeforeTheOpeningReadEndsWaitsForItAndSaysHowFarItIs)
         };
         const auto kept = lookup();
         kept->open();
-        const auto asked = [&](int page) {
-            return QTest::qWaitFor([&] { return service.heldIndex(kScanLookupProducts) >= 0 && pageReads() == page; },
-                                   20000);
-        };
-        ASSERT_TRUE(asked(1)) << "read without a scan";
+        ASSERT_TRUE(pageHeld(1)) << "read without a scan";
         EXPECT_EQ(kept->state(), (Lookup::State{Reading{0, std::nullopt}, false}));
         ASSERT_TRUE(catalog.release(kScanLookupProducts));
-        ASSERT_TRUE(asked(2));
+        ASSERT_TRUE(pageHeld(2));
         EXPECT_EQ(kept->state(), (Lookup::State{Reading{1, 3}, false}));
 
         // The milk's page is read; its price changes, and a scan comes.
@@ -283,7 +286,7 @@ TEST_F(ScanLookupTest, AScanBeforeTheOpeningReadEndsWaitsForItAndSaysHowFarItIs)
         Started<std::optional<ZeltoConnectedProduct>> scanning(Lookup::find(kept.get(), c.code));
         EXPECT_EQ(kept->state(), (Lookup::State{Reading{1, 3}, true}));
         ASSERT_TRUE(catalog.release(kScanLookupProducts));
-        ASSERT_TRUE(asked(3));
+        ASSERT_TRUE(pageHeld(3));
         EXPECT_EQ(kept->state(), (Lookup::State{Reading{2, 3}, true}));
         EXPECT_FALSE(scanning.done()) << "nothing short of the whole catalog proves the answer";
         EXPECT_EQ(productReads() + searches(), 0);
@@ -371,11 +374,7 @@ TEST_F(ScanLookupTest, AScanWhileTheOpeningReadRunsIsAnsweredFromTheCodesTheLast
         const auto now = lookup();
         now->keepIndexIn(kept);
         now->open();
-        const auto asked = [&](int page) {
-            return QTest::qWaitFor([&] { return service.heldIndex(kScanLookupProducts) >= 0 && pageReads() == page; },
-                                   20000);
-        };
-        ASSERT_TRUE(asked(1));
+        ASSERT_TRUE(pageHeld(1));
         // The scan comes after the read began: the read may have passed a
         // change made meanwhile.
         clock.advance(1s);
@@ -386,7 +385,7 @@ TEST_F(ScanLookupTest, AScanWhileTheOpeningReadRunsIsAnsweredFromTheCodesTheLast
         }
         for (int page = 2; page <= 3; ++page) {
             ASSERT_TRUE(catalog.release(kScanLookupProducts));
-            ASSERT_TRUE(asked(page));
+            ASSERT_TRUE(pageHeld(page));
         }
         if (!c.beforeTheRead) {
             EXPECT_FALSE(scanning.done()) << "nothing but the catalog as it is now answers it";
