@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,6 +7,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -284,7 +287,8 @@ void BM_WholeDecode(benchmark::State& state)
 // branding pane's worker makes it, then a second one, and prints both
 // times. `first_ms` is the first, the time to check against the goal;
 // `later_ms`, the second in the same program, is what every later thumbnail
-// costs, and `x_later` the one over the other per repetition. The child is
+// costs, and `x_later` the one over the other per repetition;
+// `first_faults` the page faults the first one took. The child is
 // started as the program's launcher starts the program (GLIBC_TUNABLES as
 // there) unless the benchmark's own environment names ZELTO_BENCH_BARE_START.
 void BM_FirstThumbnailInAFreshProgram(benchmark::State& state)
@@ -307,6 +311,7 @@ void BM_FirstThumbnailInAFreshProgram(benchmark::State& state)
         environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.hugetlb=1"));
     double first = 0;
     double later = 0;
+    double faults = 0;
     for (auto _ : state) {
         QProcess child;
         child.setProcessEnvironment(environment);
@@ -316,17 +321,19 @@ void BM_FirstThumbnailInAFreshProgram(benchmark::State& state)
             return;
         }
         const QList<QByteArray> times = child.readAllStandardOutput().trimmed().split(' ');
-        if (times.size() != 2) {
+        if (times.size() != 3) {
             state.SkipWithError("the child said no times");
             return;
         }
         const double firstMs = times[0].toDouble();
         first += firstMs;
         later += times[1].toDouble();
+        faults += times[2].toDouble();
         state.SetIterationTime(firstMs / 1e3);
     }
     state.counters["later_ms"] = later / double(state.iterations());
     state.counters["x_later"] = first / later;
+    state.counters["first_faults"] = faults / double(state.iterations());
     state.SetLabel(names[which]);
 }
 
@@ -338,7 +345,14 @@ int firstThumbnail(const QString& path)
     if (!in.open(QIODevice::ReadOnly))
         return 1;
     const ZeltoLocalRaster::File file{ZeltoLocalRaster::Format::png, in.readAll()};
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
     double times[2] = {};
+    const long before = faults();
+    long firstFaults = 0;
     for (double& time : times) {
         auto made = QtConcurrent::run([&] {
             return secondsOf([&] {
@@ -349,13 +363,22 @@ int firstThumbnail(const QString& path)
             });
         });
         time = made.result() * 1e3;
+        if (firstFaults == 0)
+            firstFaults = faults() - before;
     }
-    std::printf("%.3f %.3f\n", times[0], times[1]);
+    std::printf("%.3f %.3f %ld\n", times[0], times[1], firstFaults);
     return 0;
 }
 
 BENCHMARK(BM_HeaviestAdmitted)->DenseRange(0, kHeaviestCount - 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstThumbnailInAFreshProgram)->DenseRange(0, 2)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+// One program a repetition: every first thumbnail is a figure of its own.
+BENCHMARK(BM_FirstThumbnailInAFreshProgram)
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeDecode)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Thumbnails)->Unit(benchmark::kMillisecond);
