@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 class QScrollArea;
@@ -15,7 +16,12 @@ namespace ZeltoTabOrder {
 // controls inside it, in the order the part holds them), one part after the
 // other, right after `anchor`, which keeps its own place. The anchor takes
 // no Tab stop of its own when its focus policy is Qt::ClickFocus.
-void follow(QWidget* anchor, const std::vector<QWidget*>& parts);
+//
+// With `from`, only the parts from that index on are put in order, right
+// after the last control Tab reaches in the parts before them (the anchor
+// when they have none): for parts added after parts already in order, which
+// stay where they are, as does whatever followed them.
+void follow(QWidget* anchor, const std::vector<QWidget*>& parts, size_t from = 0);
 
 // Scrolls `area` to whatever inside it takes the keyboard focus, however the
 // focus came (Tab from outside it included), and keeps the area itself out

@@ -21,6 +21,7 @@
 #include "connected/workspace/ZeltoConnectedCodeScan.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
+#include "platform/ZeltoFiles.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoCatalogLayoutPicker.h"
@@ -104,6 +105,12 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
       m_scanLookup(new ZeltoConnectedScanLookup(m_client, m_scope, clock, this))
 {
     setObjectName(QStringLiteral("zelto-connected-catalog-view"));
+    // The scans of the register's next opening start from what this one
+    // read; a folder that cannot be made leaves them to their own read.
+    try {
+        m_scanLookup->keepIndexIn(ZeltoConnectedKeptScanIndex::inApplicationSupport(m_scope, uiTesting));
+    } catch (const ZeltoFileError&) {
+    }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kCatalogSideMargins / 2, 17, kCatalogSideMargins / 2, 14);
     column->setSpacing(13);
