@@ -93,7 +93,7 @@ ZeltoReceiptView::ZeltoReceiptView(ZeltoSale sale, bool afterCheckout, ZeltoTher
     // Small enough that the sheet, with its rows below the document, fits a
     // window at its minimum size; the preview scrolls and grows with room.
     m_document->setMinimumHeight(240);
-    m_previewView = new ZeltoPDFPreview(nullptr, m_document);
+    m_previewView = new ZeltoPDFPreview(QStringLiteral("Comprobante"), nullptr, m_document);
     m_previewView->setObjectName(QStringLiteral("receipt-preview"));
     m_document->addWidget(m_previewView);
     m_unavailablePage = new QWidget(m_document);

@@ -22,4 +22,11 @@ void follow(QWidget* anchor, const std::vector<QWidget*>& parts);
 // of Tab's way.
 void keepFocusInSight(QScrollArea* area);
 
+// Every scroll area of the program, as it is first shown, keeps the focus
+// in sight that way: Tab goes from the control before it straight to the
+// first control inside it, never stopping on the area, which would speak
+// no name. One rule for the whole program: installed once on the
+// application, before its first window.
+void install();
+
 }  // namespace ZeltoTabOrder

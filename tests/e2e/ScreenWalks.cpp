@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTest>
 
 #include "e2e/ProgramDriver.h"
 #include "support/AccessibilityCheck.h"
+#include "support/FocusCheck.h"
 #include "support/LanguageCheck.h"
 #include "support/LayoutCheck.h"
 #include "support/WheelCheck.h"
@@ -47,6 +49,16 @@ bool qtOwn(const QWidget& window)
 {
     return qobject_cast<const QFileDialog*>(&window) || window.inherits("QPrintDialog")
         || window.inherits("QPageSetupDialog");
+}
+
+// Tab meets only stops that speak a name (Qt's own dialogs and menus are
+// Qt's).
+void checkFocus(QWidget& window, const std::function<void(const QString&)>& tellOnce)
+{
+    if (qtOwn(window) || qobject_cast<QMenu*>(&window))
+        return;
+    for (const QString& unnamed : FocusCheck::unnamedStops(window))
+        tellOnce(unnamed);
 }
 
 }  // namespace
@@ -88,6 +100,7 @@ void check(QWidget& window, const QString& where)
     // only).
     for (const QString& unspoken : AccessibilityCheck::faults(window))
         tellOnce(unspoken);
+    checkFocus(window, tellOnce);
     // Qt's own dialogs (choosing a file, printing) are Qt's to lay out.
     if (qtOwn(window))
         return;

@@ -303,6 +303,11 @@ private:
 
 namespace AccessibilityCheck {
 
+QString who(const QWidget& widget)
+{
+    return whoIsIt(widget);
+}
+
 QString shownWords(const QWidget& widget)
 {
     QString text;

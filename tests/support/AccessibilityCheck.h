@@ -36,4 +36,8 @@ QString unspoken(QWidget& control);
 // without the mnemonic's mark and without ornament glyphs, simplified.
 QString shownWords(const QWidget& widget);
 
+// A widget as a fault names it: by its object name, else by its kind, its
+// words and the nearest named widget that holds it.
+QString who(const QWidget& widget);
+
 }  // namespace AccessibilityCheck

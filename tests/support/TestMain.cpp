@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestChild.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoWheelRule.h"
 #include "ui/ZeltoWindowFrame.h"
 
@@ -22,9 +23,9 @@ constexpr const char* kScreen = R"({"windowFrameMargins": false, "screens": [{"n
 }  // namespace
 
 // Every suite runs under a QApplication on the offscreen platform, with the
-// program's own wheel and window frame rules, on a screen of 1024 × 768,
-// with the XDG folders pointed at a private temporary folder so no test
-// reads or writes the user's real data or settings.
+// program's own wheel, window frame and scroll area rules, on a screen of
+// 1024 × 768, with the XDG folders pointed at a private temporary folder so
+// no test reads or writes the user's real data or settings.
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         ZeltoWheelRule::install();
         ZeltoWindowFrame::install();
+        ZeltoTabOrder::install();
         return TestChild::runRegistered(argv[2], QCoreApplication::arguments().mid(3));
     }
 
@@ -69,5 +71,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ZeltoWheelRule::install();
     ZeltoWindowFrame::install();
+    ZeltoTabOrder::install();
     return RUN_ALL_TESTS();
 }
