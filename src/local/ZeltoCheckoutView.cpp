@@ -672,7 +672,9 @@ void ZeltoCheckoutView::showReceipt()
     m_originSymbol = nullptr;
     m_reopenButton = nullptr;
     m_register = nullptr;
-    page->setFocus();
+    // The receipt gives the focus to its own step as it shows.
+    if (!page->isAncestorOf(focusWidget()))
+        page->setFocus();
     // The receipt is sized as any other sheet, and may be enlarged by hand.
     layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

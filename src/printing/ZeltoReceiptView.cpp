@@ -23,6 +23,7 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoTypography.h"
 
 namespace {
@@ -156,6 +157,8 @@ ZeltoReceiptView::ZeltoReceiptView(ZeltoSale sale, bool afterCheckout, ZeltoTher
     });
     buttons->addWidget(done);
     column->addLayout(buttons);
+    // Shown, the receipt has the keys on "Listo", the next sale's way.
+    ZeltoTabOrder::openOn(done);
 
     connect(&m_printer, &ZeltoThermalPrinter::changed, this, &ZeltoReceiptView::followPrinter);
     prepareReceipt();

@@ -111,6 +111,47 @@ TEST_F(ZeltoWindowQuotesTest, ACashierChargesADiscountAboveTheLimitOnceASupervis
     EXPECT_EQ(approvals->statusText(0), QStringLiteral("Vencido"));
 }
 
+// By keys: a decision's buttons go with their row drawn anew, and the
+// request's once the discount is authorised: the focus they had goes to
+// "Cerrar".
+TEST_F(ZeltoWindowQuotesTest, TheFocusOfAnApprovalsButtonThatGoesLandsOnCerrar)
+{
+    openWith(business());
+    ZeltoLocalOperationPreferences preferences = store->localSettings();
+    ZeltoDemoDiscountPolicy policy;
+    policy.enabled = true;
+    preferences.demoDiscountPolicy = policy;
+    store->saveLocalSettings(preferences);
+    store->changeDemoOperator(ZeltoDemoOperatorRole::sales);
+    store->add(QStringLiteral("cafe"), 2);
+    store->editOrder(QString(), ZeltoDiscount::percentage(1'000), std::nullopt, QStringLiteral("Cliente frecuente"));
+    window->setSheet(ZeltoSheet::of(ZeltoSheet::Kind::discountApproval));
+    auto* approvals = sheetAs<ZeltoDemoDiscountApprovalSheet>();
+    ASSERT_NE(approvals, nullptr);
+    const auto keys = [&](const char* name) {
+        auto* button = approvals->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        drainEvents();
+    };
+    const auto focused = [&] {
+        auto* button = qobject_cast<QAbstractButton*>(approvals->focusWidget());
+        return button && button->isVisible() ? button->text() : QString();
+    };
+
+    keys("zelto-demo-approval-request");
+    ASSERT_EQ(store->demoDiscountApprovals().size(), 1u);
+    EXPECT_EQ(focused(), QStringLiteral("Solicitar autorización"));
+
+    store->changeDemoOperator(ZeltoDemoOperatorRole::supervisor);
+    drainEvents();
+    approvals->findChild<QLineEdit*>(QStringLiteral("zelto-demo-approval-reason"))->setText(QStringLiteral("Cliente de años"));
+    keys("zelto-demo-approval-approve");
+    EXPECT_EQ(approvals->statusText(0), QStringLiteral("Autorizado"));
+    EXPECT_EQ(focused(), QStringLiteral("Cerrar"));
+}
+
 TEST_F(ZeltoWindowQuotesTest, AQuoteIsConvertedChargedOnceAndAnotherCancelled)
 {
     const ScopedTimeZone zone("America/Mexico_City");

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include "app/ZeltoMainWindow.h"
 #include "e2e/ProgramDriver.h"
 #include "support/AccessibilityCheck.h"
 #include "support/FocusCheck.h"
@@ -51,12 +52,23 @@ bool qtOwn(const QWidget& window)
         || window.inherits("QPageSetupDialog");
 }
 
-// Tab meets only stops that speak a name (Qt's own dialogs and menus are
-// Qt's).
+// Where the keys go: a window opened by the walk has its focus on a named
+// control of its own, and Tab meets only stops that speak a name (Qt's own
+// dialogs and menus are Qt's; the register's window is opened by the walk's
+// start, not by a press). A window is judged as it opens once it takes the
+// keys: the offscreen platform gives no window back its activation when a
+// menu the walk opened over it closes, as a window manager does.
 void checkFocus(QWidget& window, const std::function<void(const QString&)>& tellOnce)
 {
     if (qtOwn(window) || qobject_cast<QMenu*>(&window))
         return;
+    constexpr const char* kLooked = "zeltoFocusLooked";
+    if (!window.property(kLooked).toBool() && !qobject_cast<ZeltoMainWindow*>(&window)
+        && (QApplication::activeWindow() == &window || QApplication::activePopupWidget() == &window)) {
+        window.setProperty(kLooked, true);
+        if (const QString opening = FocusCheck::openingFocus(window); !opening.isEmpty())
+            tellOnce(opening);
+    }
     for (const QString& unnamed : FocusCheck::unnamedStops(window))
         tellOnce(unnamed);
 }

@@ -251,7 +251,6 @@ void printTicket()
     tell(QStringLiteral("ticket-status"), {status->text()});
 }
 
-// The order's discount sheet filled with `amount` off and its reason.
 void fillDiscount(const QString& amount, const QString& reason)
 {
     function("zelto-connected-sale-discount");

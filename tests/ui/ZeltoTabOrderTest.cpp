@@ -47,4 +47,107 @@ TEST(ZeltoTabOrderTest, TabGoesFromAFieldStraightIntoAScrollAreaAndScrollsToWhat
     EXPECT_TRUE(area->viewport()->rect().contains(last->mapTo(area->viewport(), last->rect().center())));
 }
 
+// A list of tables and the window's "Cerrar": the list is turned off while
+// it reads, alone or with the panel that holds it.
+TEST(ZeltoTabOrderTest, AControlTurnedOffWhileItWorksTakesTheFocusBackOnceOnAgain)
+{
+    struct Case {
+        const char* name;
+        bool wholePanel;
+        bool movedMeanwhile;
+    };
+    const Case cases[] = {
+        {"the list alone, the focus passed on to Cerrar", false, false},
+        {"the panel holding it, the focus gone", true, false},
+        {"the focus moved by the person meanwhile", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog window;
+        auto* column = new QVBoxLayout(&window);
+        auto* panel = new QWidget(&window);
+        auto* inside = new QVBoxLayout(panel);
+        auto* tables = new QLineEdit(panel);
+        inside->addWidget(tables);
+        column->addWidget(panel);
+        auto* close = new QPushButton(QStringLiteral("Cerrar"), &window);
+        column->addWidget(close);
+        auto* search = new QLineEdit(&window);
+        column->addWidget(search);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        tables->setFocus();
+
+        QWidget* off = c.wholePanel ? panel : tables;
+        off->setEnabled(false);
+        EXPECT_NE(QApplication::focusWidget(), tables);
+        if (c.movedMeanwhile)
+            search->setFocus();
+        off->setEnabled(true);
+        EXPECT_EQ(QApplication::focusWidget(), c.movedMeanwhile ? static_cast<QWidget*>(search) : tables);
+    }
+}
+
+// A ticket's reply field goes as the ticket is resolved, while its
+// "Actualizar" is off until the answer is in: the focus had nowhere to go.
+TEST(ZeltoTabOrderTest, AWindowWhoseFocusWentNowhereGivesItToItsFirstControlOnceOneCanTakeIt)
+{
+    QDialog window;
+    auto* column = new QVBoxLayout(&window);
+    auto* refresh = new QPushButton(QStringLiteral("Actualizar"), &window);
+    refresh->setEnabled(false);
+    column->addWidget(refresh);
+    auto* reply = new QLineEdit(&window);
+    column->addWidget(reply);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    reply->setFocus();
+
+    // Qt leaves it on the hidden field, where no key reaches anything.
+    reply->hide();
+    refresh->setEnabled(true);
+    EXPECT_EQ(QApplication::focusWidget(), refresh);
+}
+
+// A sheet that reads what it shows: its "Cerrar" first, its search field
+// on a page shown once the answer is in.
+TEST(ZeltoTabOrderTest, ASheetOpensOnItsFirstFieldOnceItCanTakeTheFocusUnlessThePersonWentOn)
+{
+    struct Case {
+        const char* name;
+        bool readAtOnce;
+        bool keyPressedMeanwhile;
+    };
+    const Case cases[] = {
+        {"read before it is shown", true, false},
+        {"read after it is shown", false, false},
+        {"a key pressed while it reads", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog window;
+        auto* column = new QVBoxLayout(&window);
+        auto* close = new QPushButton(QStringLiteral("Cerrar"), &window);
+        column->addWidget(close);
+        auto* page = new QWidget(&window);
+        auto* inside = new QVBoxLayout(page);
+        auto* search = new QLineEdit(page);
+        inside->addWidget(search);
+        inside->addWidget(new QPushButton(QStringLiteral("Actualizar"), page));
+        column->addWidget(page);
+        page->setVisible(c.readAtOnce);
+        ZeltoTabOrder::openOn(search);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        if (c.keyPressedMeanwhile)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Shift);
+        QWidget* before = QApplication::focusWidget();
+        page->show();
+        EXPECT_EQ(QApplication::focusWidget(), c.keyPressedMeanwhile ? before : search);
+    }
+}
+
 }  // namespace
