@@ -536,7 +536,8 @@ QWidget* ZeltoCheckoutView::buildPartRow(size_t index, QWidget* parent)
     });
     auto* remove = new QPushButton(QStringLiteral("⊖"), row);
     remove->setObjectName(prefix + QStringLiteral("remove"));
-    ZeltoAccessibility::label(remove, QStringLiteral("Quitar parte del pago"));
+    // Every part has one: each is heard with the part it takes away.
+    ZeltoAccessibility::label(remove, QStringLiteral("Quitar parte del pago %1").arg(QString::number(index + 1)));
     remove->setToolTip(QStringLiteral("Quitar parte del pago"));
     remove->setAutoDefault(false);
     remove->setFixedWidth(32);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -67,7 +68,8 @@ private:
     {
         // Gone from the window the person works in without going anywhere:
         // what held it was turned off, and nothing else could take it then.
-        m_lostIn = old && !now && old->window() == QApplication::activeWindow() ? old->window() : nullptr;
+        m_lostIn = old && !now && !old->isEnabled() && old->window() == QApplication::activeWindow() ? old->window()
+                                                                                                : nullptr;
         // Qt moves the focus from a control as it is turned off (the
         // control is off by then); when the control it moved to is turned
         // off in turn, the first one keeps its claim.
@@ -80,10 +82,14 @@ private:
         m_movedTo = now;
     }
 
+    // Back from nowhere or from a button Qt passed it to, where a Return
+    // meant for the control would press it ("Cerrar"); a field it landed
+    // in may be where the screen put it on purpose.
     void giveBack()
     {
         QWidget* control = std::exchange(m_turnedOff, nullptr);
-        if (control->isVisible() && QApplication::focusWidget() == m_movedTo
+        const bool passedOn = !m_movedTo || qobject_cast<QAbstractButton*>(m_movedTo.data());
+        if (control->isVisible() && QApplication::focusWidget() == m_movedTo && passedOn
             && (!m_movedTo || m_movedTo->window() == control->window()))
             control->setFocus(Qt::OtherFocusReason);
     }

@@ -54,7 +54,8 @@ void refocus(QWidget* part, const QString& identifier);
 // its screen works (a list while it reads, a button while its request is
 // out) takes the focus back once it is on again, unless the focus was
 // moved meanwhile: Qt hands it to the next control that can take it (often
-// the window's "Cerrar") or to none. A window whose focus went nowhere
+// the window's "Cerrar", where a Return would close the window) or to none.
+// When Qt handed it to a field, it stays there. A window whose focus went nowhere
 // otherwise (what held it went out of sight while nothing else could take
 // it) gives it to its first control as soon as one can. One rule for the
 // whole program: installed once on the application, before its first

@@ -20,7 +20,9 @@
 #include "e2e/ProgramDriver.h"
 #include "e2e/ShopDaySteps.h"
 #include "e2e/ShopFake.h"
+#include "support/AccessibilityCheck.h"
 #include "support/FocusCheck.h"
+#include "support/LanguageCheck.h"
 #include "support/MemoryKeyring.h"
 #include "support/SpokenNames.h"
 #include "support/TestChild.h"
@@ -52,15 +54,18 @@ bool isOn(QWidget* focus, const QString& control)
 }
 
 // The focus on `control` once the step's own work is done, and Tab from
-// there meeting named stops only; told when not.
+// there meeting named stops only; what the window says heard whole (its
+// title, its controls each by what it acts on, its keys named the
+// program's way). Told when not.
 bool lands(const QString& step, const QString& control)
 {
     const bool there = QTest::qWaitFor([&] { return isOn(focused(), control); }, 5000);
     if (!there)
         fault(step, QStringLiteral("the focus is on %1, not on %2").arg(describe(focused()), control));
     if (QWidget* window = QApplication::activeWindow())
-        for (const QString& unnamed : FocusCheck::unnamedStops(*window))
-            fault(step, unnamed);
+        for (const QString& heard : FocusCheck::unnamedStops(*window) + AccessibilityCheck::faults(*window)
+                                        + AccessibilityCheck::alike(*window) + LanguageCheck::foreignKeyNames(*window))
+            fault(step, heard);
     return there;
 }
 
@@ -87,6 +92,17 @@ void pressOn(const char* control, Qt::Key key = Qt::Key_Space)
     waitFor([&] { return shown(control) && shown(control)->isEnabled(); }, QString::fromLatin1(control));
     shown(control)->setFocus(Qt::TabFocusReason);
     press(key);
+}
+
+// The sheet that shows `inside` closed, as Escape closes it; nothing when
+// it shows in the register's window.
+void closeSheet(const char* inside)
+{
+    QWidget* control = shown(inside);
+    if (!control || qobject_cast<ZeltoMainWindow*>(control->window()))
+        return;
+    press(Qt::Key_Escape);
+    waitFor([&] { return !shown(inside); }, QString::fromLatin1(inside) + QStringLiteral(" closed"));
 }
 
 // The program on the settings of `folder`, in a local mode, its tour seen.
@@ -125,6 +141,19 @@ void walkFreeLocal()
     press(Qt::Key_Return);
     lands(QStringLiteral("the shift opened"), QStringLiteral("Preparar cierre"));
     EveryScreenStates::stockTwoArticles();
+
+    // The classifications, from a new article's sheet.
+    click("zelto-pos-inventory");
+    pressOn("zelto-local-inventory-new");
+    lands(QStringLiteral("“Nuevo artículo”"), QStringLiteral("zelto-local-product-name"));
+    for (QAbstractButton* button : shown("zelto-local-product-name")->window()->findChildren<QAbstractButton*>())
+        if (button->isVisible() && button->text() == QStringLiteral("Administrar categorías y subcategorías"))
+            button->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Space);
+    lands(QStringLiteral("“Administrar categorías y subcategorías”"), QStringLiteral("zelto-local-classifications-new"));
+    closeSheet("zelto-local-classifications-new");
+    closeSheet("zelto-local-product-name");
+    click("zelto-pos-register");
 
     // A held order: Down chooses the one row, Return takes it back.
     EveryScreenStates::orderOfTwo("order-empty-state", "zelto-catalog-add-product");
@@ -185,17 +214,6 @@ void openStockMovement(const QString& sku)
     table->clearSelection();
     table->selectRow(row);
     chooseFromMenu("zelto-connected-inventory-actions", "zelto-connected-inventory-movement");
-}
-
-// The sheet that shows `inside` closed, as Escape closes it; nothing when
-// it shows in the register's window.
-void closeSheet(const char* inside)
-{
-    QWidget* control = shown(inside);
-    if (!control || qobject_cast<ZeltoMainWindow*>(control->window()))
-        return;
-    press(Qt::Key_Escape);
-    waitFor([&] { return !shown(inside); }, QString::fromLatin1(inside) + QStringLiteral(" closed"));
 }
 
 // The connected register of a seeded shop with a table seated.

@@ -107,11 +107,18 @@ void check(QWidget& window, const QString& where)
     // unfold.
     for (const QString& english : LanguageCheck::english(window, qtOwn(window)))
         tellOnce(english);
+    // One way of naming keys: the program's.
+    if (!qtOwn(window))
+        for (const QString& keys : LanguageCheck::foreignKeyNames(window))
+            tellOnce(keys);
     // What a screen reader meets: every window titled, every control named
     // by the words it shows, every row spoken (Qt's own dialogs as windows
     // only).
     for (const QString& unspoken : AccessibilityCheck::faults(window))
         tellOnce(unspoken);
+    if (!qtOwn(window))
+        for (const QString& same : AccessibilityCheck::alike(window))
+            tellOnce(same);
     checkFocus(window, tellOnce);
     // Qt's own dialogs (choosing a file, printing) are Qt's to lay out.
     if (qtOwn(window))

@@ -228,6 +228,13 @@ void ServeDiscountInbox::render()
     renderAction();
 }
 
+// A row's buttons all read alike: each is spoken with the request it acts
+// on, whose and for how much ("solicitud de Ana López por $90.00").
+QString ServeDiscountInbox::spokenRequest(const Approval& approval)
+{
+    return QStringLiteral("solicitud de %1 por %2").arg(approval.requester.name, ZeltoMoney::formatted(approval.discountCents));
+}
+
 QWidget* ServeDiscountInbox::row(const Approval& approval, QWidget* parent)
 {
     auto* row = new QWidget(parent);
@@ -268,6 +275,7 @@ QWidget* ServeDiscountInbox::row(const Approval& approval, QWidget* parent)
     if (m_model->offersReview(approval)) {
         QPushButton* review = P::button(QStringLiteral("Revisar"),
                                     QStringLiteral("zelto-connected-discount-review-") + approval.documentId, row);
+        review->setAccessibleName(QStringLiteral("Revisar la ") + spokenRequest(approval));
         review->setEnabled(!writing);
         connect(review, &QPushButton::clicked, m_model, [model = m_model, approval] { model->review(approval); });
         line->addWidget(review, 0, Qt::AlignTop);
@@ -275,6 +283,7 @@ QWidget* ServeDiscountInbox::row(const Approval& approval, QWidget* parent)
     if (m_model->offersCancel(approval)) {
         QPushButton* cancel = P::button(QStringLiteral("Cancelar solicitud"),
                                     QStringLiteral("zelto-connected-discount-cancel-") + approval.documentId, row);
+        cancel->setAccessibleName(QStringLiteral("Cancelar la ") + spokenRequest(approval));
         cancel->setEnabled(!writing);
         cancel->setStyleSheet(QStringLiteral("QPushButton:enabled { color: #d70015; }"));
         connect(cancel, &QPushButton::clicked, m_model, [model = m_model, approval] { model->askCancel(approval); });
