@@ -50,6 +50,20 @@ protected:
         auto* label = root.findChild<QLabel*>(QString::fromLatin1(name));
         return label && label->isVisibleTo(&root) ? label->text() : QString();
     }
+    // A cashier's order of two coffees with 10 % off, over what the enabled
+    // discount rules let a cashier give alone.
+    void openWithADiscountToAuthorise()
+    {
+        openWith(business());
+        ZeltoLocalOperationPreferences preferences = store->localSettings();
+        ZeltoDemoDiscountPolicy policy;
+        policy.enabled = true;
+        preferences.demoDiscountPolicy = policy;
+        store->saveLocalSettings(preferences);
+        store->changeDemoOperator(ZeltoDemoOperatorRole::sales);
+        store->add(QStringLiteral("cafe"), 2);
+        store->editOrder(QString(), ZeltoDiscount::percentage(1'000), std::nullopt, QStringLiteral("Cliente frecuente"));
+    }
     // Charges the order of the open checkout in cash, typing what was received.
     static void payInCash(ZeltoCheckoutView& checkout)
     {
@@ -64,15 +78,7 @@ protected:
 
 TEST_F(ZeltoWindowQuotesTest, ACashierChargesADiscountAboveTheLimitOnceASupervisorAuthorisesIt)
 {
-    openWith(business());
-    ZeltoLocalOperationPreferences preferences = store->localSettings();
-    ZeltoDemoDiscountPolicy policy;
-    policy.enabled = true;
-    preferences.demoDiscountPolicy = policy;
-    store->saveLocalSettings(preferences);
-    store->changeDemoOperator(ZeltoDemoOperatorRole::sales);
-    store->add(QStringLiteral("cafe"), 2);
-    store->editOrder(QString(), ZeltoDiscount::percentage(1'000), std::nullopt, QStringLiteral("Cliente frecuente"));
+    openWithADiscountToAuthorise();
     const ZeltoOrder order = store->state().order;
     const int64_t total = ZeltoTotals(order).totalCents();
 
@@ -116,15 +122,7 @@ TEST_F(ZeltoWindowQuotesTest, ACashierChargesADiscountAboveTheLimitOnceASupervis
 // "Cerrar".
 TEST_F(ZeltoWindowQuotesTest, TheFocusOfAnApprovalsButtonThatGoesLandsOnCerrar)
 {
-    openWith(business());
-    ZeltoLocalOperationPreferences preferences = store->localSettings();
-    ZeltoDemoDiscountPolicy policy;
-    policy.enabled = true;
-    preferences.demoDiscountPolicy = policy;
-    store->saveLocalSettings(preferences);
-    store->changeDemoOperator(ZeltoDemoOperatorRole::sales);
-    store->add(QStringLiteral("cafe"), 2);
-    store->editOrder(QString(), ZeltoDiscount::percentage(1'000), std::nullopt, QStringLiteral("Cliente frecuente"));
+    openWithADiscountToAuthorise();
     window->setSheet(ZeltoSheet::of(ZeltoSheet::Kind::discountApproval));
     auto* approvals = sheetAs<ZeltoDemoDiscountApprovalSheet>();
     ASSERT_NE(approvals, nullptr);

@@ -14,7 +14,6 @@
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
-#include "connected/inventory/ZeltoConnectedInventoryTableModel.h"
 #include "e2e/EveryScreenStates.h"
 #include "e2e/KeyboardWalk.h"
 #include "e2e/ProgramDriver.h"
@@ -200,19 +199,7 @@ void walkFreeLocal()
 // The article of `sku` chosen in the inventory, and its stock movement.
 void openStockMovement(const QString& sku)
 {
-    click("zelto-pos-inventory");
-    auto* table = waitShown<QTableView>("zelto-connected-inventory-table");
-    int row = -1;
-    waitFor(
-        [&] {
-            for (row = 0; row < table->model()->rowCount(); ++row)
-                if (table->model()->index(row, ZeltoConnectedInventoryTableModel::sku).data().toString() == sku)
-                    return true;
-            return false;
-        },
-        QStringLiteral("the inventory's row of ") + sku);
-    table->clearSelection();
-    table->selectRow(row);
+    ShopDaySteps::selectArticle(sku);
     chooseFromMenu("zelto-connected-inventory-actions", "zelto-connected-inventory-movement");
 }
 

@@ -11,6 +11,14 @@
 
 namespace {
 
+// Shown and taking the keys, as a window the person works in.
+bool shownActive(QWidget& window)
+{
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 // Under the program's rule (installed for every suite, as the program
 // installs it): a scroll area is no stop of Tab, and what takes the focus
 // inside it is scrolled into sight.
@@ -30,9 +38,7 @@ TEST(ZeltoTabOrderTest, TabGoesFromAFieldStraightIntoAScrollAreaAndScrollsToWhat
         rows->addWidget(last = new QPushButton(QStringLiteral("Fila %1").arg(row + 1), inside));
     area->setWidget(inside);
     column->addWidget(area);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(shownActive(window));
     amount->setFocus();
 
     QTest::keyClick(amount, Qt::Key_Tab);
@@ -74,9 +80,7 @@ TEST(ZeltoTabOrderTest, AControlTurnedOffWhileItWorksTakesTheFocusBackOnceOnAgai
         column->addWidget(close);
         auto* search = new QLineEdit(&window);
         column->addWidget(search);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(shownActive(window));
         tables->setFocus();
 
         QWidget* off = c.wholePanel ? panel : tables;
@@ -100,9 +104,7 @@ TEST(ZeltoTabOrderTest, AWindowWhoseFocusWentNowhereGivesItToItsFirstControlOnce
     column->addWidget(refresh);
     auto* reply = new QLineEdit(&window);
     column->addWidget(reply);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(shownActive(window));
     reply->setFocus();
 
     // Qt leaves it on the hidden field, where no key reaches anything.
@@ -139,9 +141,7 @@ TEST(ZeltoTabOrderTest, ASheetOpensOnItsFirstFieldOnceItCanTakeTheFocusUnlessThe
         column->addWidget(page);
         page->setVisible(c.readAtOnce);
         ZeltoTabOrder::openOn(search);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(shownActive(window));
         if (c.keyPressedMeanwhile)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Shift);
         QWidget* before = QApplication::focusWidget();
