@@ -221,8 +221,13 @@ void keepFocusInSight(QScrollArea* area)
 {
     area->setProperty(kKept, true);
     area->setFocusPolicy(Qt::ClickFocus);
-    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget*, QWidget* now) {
-        if (now && area->widget() && area->widget()->isAncestorOf(now))
+    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget* old, QWidget* now) {
+        // Qt passing on the focus of a control turned off or hidden, or
+        // leaving it on the page that holds it (a button pressed with the
+        // mouse while its request is out), moves no page under the pointer.
+        if (!now || now->focusPolicy() == Qt::NoFocus || (old && (!old->isEnabled() || !old->isVisible())))
+            return;
+        if (area->widget() && area->widget()->isAncestorOf(now))
             area->ensureWidgetVisible(now, 0, 0);
     });
 }
