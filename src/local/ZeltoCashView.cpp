@@ -326,6 +326,7 @@ ZeltoCashView::ZeltoCashView(ZeltoDemoRegister& store, ZeltoCashClosureDetails::
     activeColumn->addStretch(1);
     scroll->setWidget(active);
     m_content->addWidget(scroll);
+    m_nextSteps = {openButton, close};
     column->addWidget(m_content, 1);
 
     connect(history, &QPushButton::clicked, this, &ZeltoCashView::openHistory);
@@ -370,11 +371,17 @@ void ZeltoCashView::refresh()
 {
     m_registerLabel->setText(registerName());
     const std::optional<ZeltoShift>& shift = m_register.state().activeShift;
-    if (!shift) {
-        m_content->setCurrentIndex(0);
+    // The shift opened or closed from the pane: its button goes with its
+    // page, and the focus goes on to the new page's step, not to whatever
+    // Tab finds first once its sheet has closed.
+    const int page = shift ? 1 : 0;
+    const QWidget* focus = window()->focusWidget();
+    const bool focusLeaves = m_content->currentIndex() != page && focus && m_content->currentWidget()->isAncestorOf(focus);
+    m_content->setCurrentIndex(page);
+    if (focusLeaves)
+        focusNextStep();
+    if (!shift)
         return;
-    }
-    m_content->setCurrentIndex(1);
     m_openedAt->setText(abbreviatedDateTime(shift->openedAt));
     const Summary figures = summary(*shift);
     m_opening->setText(ZeltoMoney::formatted(figures.openingCents));
@@ -394,6 +401,11 @@ void ZeltoCashView::refresh()
         m_movements->setItem(row, 2, item(ZeltoMoney::formatted(movement.amountCents), Qt::AlignRight | Qt::AlignVCenter));
         ++row;
     }
+}
+
+void ZeltoCashView::focusNextStep()
+{
+    m_nextSteps.value(m_content->currentIndex())->setFocus(Qt::OtherFocusReason);
 }
 
 void ZeltoCashView::present(QDialog* sheet)

@@ -28,11 +28,15 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoCatalogItem.h"
+#include "ui/ZeltoKeyNames.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoTabOrder.h"
 
 namespace {
+
+// Pauses the order, from anywhere in the selling section.
+const QKeySequence kPauseKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
 
 using ZeltoOperationWidgets::discard;
 using ZeltoOperationWidgets::failureText;
@@ -518,7 +522,7 @@ ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCust
     buildAmounts(column);
 
     // The pause shortcut works whether or not the functions are shown.
-    auto* pause = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this);
+    auto* pause = new QShortcut(kPauseKeys, this);
     connect(pause, &QShortcut::activated, this, &ZeltoOrderInspector::hold);
 
     connect(&m_store, &ZeltoDemoRegister::stateChanged, this, &ZeltoOrderInspector::refresh);
@@ -591,7 +595,7 @@ void ZeltoOrderInspector::buildFunctions(QVBoxLayout* column)
     connect(m_quotes, &QPushButton::clicked, this, call(m_onOpenQuotes));
     m_pause = functionButton(QStringLiteral("Pausar orden"), m_functions);
     ZeltoAccessibility::identify(m_pause, QStringLiteral("zelto-local-pause-order"), QStringLiteral("Pausar orden"));
-    m_pause->setToolTip(QStringLiteral("Pausar orden (Ctrl+Shift+P)"));
+    m_pause->setToolTip(ZeltoKeyNames::withKeys(QStringLiteral("Pausar orden"), kPauseKeys));
     connect(m_pause, &QPushButton::clicked, this, &ZeltoOrderInspector::hold);
     m_held = functionButton(QString(), m_functions);
     m_held->setObjectName(QStringLiteral("order-held-orders"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -82,12 +83,29 @@ ZeltoPickerSheet::ZeltoPickerSheet(const QString& title, const QString& action, 
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
 
+    m_list->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
         const QList<QTreeWidgetItem*> chosen = m_list->selectedItems();
         if (!chosen.isEmpty())
             m_selection = chosen.first()->data(0, Qt::UserRole).toString();
         m_confirm->setEnabled(m_selection.has_value());
     });
+}
+
+bool ZeltoPickerSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list made its first row current when it took the focus, without
+    // choosing it: the first arrow chooses the row it stands on (in a list
+    // of one it would not move at all, and the action would stay off).
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QTreeWidgetItem* current = m_list->currentItem();
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && current && m_list->selectedItems().isEmpty()) {
+            current->setSelected(true);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ZeltoPickerSheet::refresh()

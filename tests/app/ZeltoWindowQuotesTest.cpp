@@ -54,6 +54,20 @@ protected:
         auto* label = root.findChild<QLabel*>(QString::fromLatin1(name));
         return label && label->isVisibleTo(&root) ? label->text() : QString();
     }
+    // A cashier's order of two coffees with 10 % off, over what the enabled
+    // discount rules let a cashier give alone.
+    void openWithADiscountToAuthorise()
+    {
+        openWith(business());
+        ZeltoLocalOperationPreferences preferences = store->localSettings();
+        ZeltoDemoDiscountPolicy policy;
+        policy.enabled = true;
+        preferences.demoDiscountPolicy = policy;
+        store->saveLocalSettings(preferences);
+        store->changeDemoOperator(ZeltoDemoOperatorRole::sales);
+        store->add(QStringLiteral("cafe"), 2);
+        store->editOrder(QString(), ZeltoDiscount::percentage(1'000), std::nullopt, QStringLiteral("Cliente frecuente"));
+    }
     // Charges the order of the open checkout in cash, typing what was received.
     static void payInCash(ZeltoCheckoutView& checkout)
     {
@@ -68,15 +82,7 @@ protected:
 
 TEST_F(ZeltoWindowQuotesTest, ACashierChargesADiscountAboveTheLimitOnceASupervisorAuthorisesIt)
 {
-    openWith(business());
-    ZeltoLocalOperationPreferences preferences = store->localSettings();
-    ZeltoDemoDiscountPolicy policy;
-    policy.enabled = true;
-    preferences.demoDiscountPolicy = policy;
-    store->saveLocalSettings(preferences);
-    store->changeDemoOperator(ZeltoDemoOperatorRole::sales);
-    store->add(QStringLiteral("cafe"), 2);
-    store->editOrder(QString(), ZeltoDiscount::percentage(1'000), std::nullopt, QStringLiteral("Cliente frecuente"));
+    openWithADiscountToAuthorise();
     const ZeltoOrder order = store->state().order;
     const int64_t total = ZeltoTotals(order).totalCents();
 
@@ -113,6 +119,39 @@ TEST_F(ZeltoWindowQuotesTest, ACashierChargesADiscountAboveTheLimitOnceASupervis
     // The approval lapses with its minutes.
     clock.advance(std::chrono::minutes(15));
     EXPECT_EQ(approvals->statusText(0), QStringLiteral("Vencido"));
+}
+
+// By keys: a decision's buttons go with their row drawn anew, and the
+// request's once the discount is authorised: the focus they had goes to
+// "Cerrar".
+TEST_F(ZeltoWindowQuotesTest, TheFocusOfAnApprovalsButtonThatGoesLandsOnCerrar)
+{
+    openWithADiscountToAuthorise();
+    window->setSheet(ZeltoSheet::of(ZeltoSheet::Kind::discountApproval));
+    auto* approvals = sheetAs<ZeltoDemoDiscountApprovalSheet>();
+    ASSERT_NE(approvals, nullptr);
+    const auto keys = [&](const char* name) {
+        auto* button = approvals->findChild<QAbstractButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        drainEvents();
+    };
+    const auto focused = [&] {
+        auto* button = qobject_cast<QAbstractButton*>(approvals->focusWidget());
+        return button && button->isVisible() ? button->text() : QString();
+    };
+
+    keys("zelto-demo-approval-request");
+    ASSERT_EQ(store->demoDiscountApprovals().size(), 1u);
+    EXPECT_EQ(focused(), QStringLiteral("Solicitar autorización"));
+
+    store->changeDemoOperator(ZeltoDemoOperatorRole::supervisor);
+    drainEvents();
+    approvals->findChild<QLineEdit*>(QStringLiteral("zelto-demo-approval-reason"))->setText(QStringLiteral("Cliente de años"));
+    keys("zelto-demo-approval-approve");
+    EXPECT_EQ(approvals->statusText(0), QStringLiteral("Autorizado"));
+    EXPECT_EQ(focused(), QStringLiteral("Cerrar"));
 }
 
 TEST_F(ZeltoWindowQuotesTest, AQuoteIsConvertedChargedOnceAndAnotherCancelled)

@@ -20,6 +20,7 @@
 #include "app/ZeltoMainWindow.h"
 #include "domain/ZeltoMoney.h"
 #include "e2e/EveryScreenStates.h"
+#include "e2e/KeyboardWalk.h"
 #include "e2e/ProgramDriver.h"
 #include "e2e/ShopFake.h"
 #include "support/MemoryKeyring.h"
@@ -59,65 +60,6 @@ void fault(const QString& step, const QString& what)
     tell(QStringLiteral("keys"), {step + QLatin1Char(':'), what});
 }
 
-// What a window manager does when the active window goes (a sheet closed):
-// the window on top becomes active, and takes back the focus it had.
-void settle()
-{
-    QTest::qWait(50);
-    QWidget* active = QApplication::activeWindow();
-    if (active && active->isVisible())
-        return;
-    QWidget* top = QApplication::activeModalWidget();
-    if (!top)
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && qobject_cast<ZeltoMainWindow*>(window))
-                top = window;
-    if (!top)
-        return;
-    top->activateWindow();
-    [[maybe_unused]] const bool activated = QTest::qWaitForWindowActive(top);
-}
-
-// Where the keys go: an open popup takes them (its focused control, or
-// itself), else the focused control of the active window.
-QWidget* focused()
-{
-    settle();
-    if (QWidget* popup = QApplication::activePopupWidget())
-        return popup->focusWidget() ? popup->focusWidget() : popup;
-    return QApplication::focusWidget();
-}
-
-QString describe(const QWidget* widget)
-{
-    if (!widget)
-        return QStringLiteral("nothing");
-    QString text = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                                  : widget->objectName();
-    if (!widget->accessibleName().isEmpty())
-        text += QStringLiteral(" “") + widget->accessibleName() + QStringLiteral("”");
-    return text;
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* target = focused();
-    if (!target)
-        target = QApplication::activeWindow();
-    if (!target)
-        throw Fault("no window takes the keys");
-    QTest::keyClick(target, key, modifiers);
-    settle();
-}
-
-void typeKeys(const QString& text)
-{
-    QWidget* target = focused();
-    if (!target)
-        throw Fault("nothing takes the typed text");
-    QTest::keyClicks(target, text);
-}
-
 // The focus on the widget named `name`, once the step's own work is done;
 // told when it is elsewhere.
 bool expectFocus(const QString& step, const char* name)
@@ -139,39 +81,9 @@ int unitsInOrder(const Names& names)
     return units ? units->text().section(QLatin1Char(' '), 0, 0).toInt() : 0;
 }
 
-// Where `widget` lies on its window's screen.
-QRect place(const QWidget* widget)
-{
-    return QRect(widget->mapTo(widget->window(), QPoint()), widget->size());
-}
-
-// Whether `next` comes after `previous` on screen, read left to right and
-// top to bottom, in one column of the window.
-bool comesAfter(const QWidget* previous, const QWidget* next)
-{
-    const QRect a = place(previous);
-    const QRect b = place(next);
-    const bool sameLine = b.top() < a.bottom() && a.top() < b.bottom();
-    return sameLine ? b.left() >= a.left() : b.top() >= a.bottom() - 1;
-}
-
 bool isCard(const QWidget* widget, const Names& names)
 {
     return widget && widget->objectName() == QLatin1String(names.add);
-}
-
-// Presses Tab from the focus until `until` holds, at most `limit` times;
-// the stops passed on the way, the last one included.
-QList<QWidget*> tabUntil(const std::function<bool(const QWidget*)>& until, int limit)
-{
-    QList<QWidget*> stops;
-    for (int pressed = 0; pressed < limit; ++pressed) {
-        press(Qt::Key_Tab);
-        stops << focused();
-        if (until(stops.last()))
-            break;
-    }
-    return stops;
 }
 
 // Tells every stop of `stops` that comes before the one it follows on

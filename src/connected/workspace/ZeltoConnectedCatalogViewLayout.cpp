@@ -24,6 +24,7 @@
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoCatalogLayoutPicker.h"
 #include "ui/ZeltoCenteredLoading.h"
+#include "ui/ZeltoKeyNames.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 namespace {
@@ -176,13 +177,14 @@ void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
     row->addWidget(m_clearButton);
     m_searchButton = new QToolButton(m_searchField);
     m_searchButton->setObjectName(QStringLiteral("zelto-connected-search-button"));
-    m_searchButton->setText(QStringLiteral("Ctrl+F"));
-    m_searchButton->setAccessibleName(QStringLiteral("Buscar productos (Ctrl+F)"));
-    m_searchButton->setToolTip(QStringLiteral("Buscar productos (Ctrl+F)"));
+    const QKeySequence searchKeys(Qt::CTRL | Qt::Key_F);
+    m_searchButton->setText(ZeltoKeyNames::of(searchKeys));
+    m_searchButton->setAccessibleName(ZeltoKeyNames::withKeys(QStringLiteral("Buscar productos"), searchKeys));
+    m_searchButton->setToolTip(m_searchButton->accessibleName());
     m_searchButton->setAutoRaise(true);
     connect(m_searchButton, &QToolButton::clicked, this, &ZeltoConnectedCatalogView::searchOrFocus);
     // Anywhere in the window, as long as the catalog is on screen.
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    auto* shortcut = new QShortcut(searchKeys, this);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] {
         if (!m_state.busy)

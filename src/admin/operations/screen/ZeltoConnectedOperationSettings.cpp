@@ -344,6 +344,8 @@ void ZeltoConnectedOperationSettings::renderOnboarding()
         line->addStretch(1);
         if (onboarding.canManage && !reviewed) {
             auto* mark = buttonOperationSettings(QStringLiteral("zelto-operation-review-") + rawValue(step), QStringLiteral("Marcar revisado"));
+            // Every step not yet reviewed has one: each is heard with its step.
+            mark->setAccessibleName(QStringLiteral("Marcar revisado: ") + title(step));
             mark->setEnabled(!state.busy);
             connect(mark, &QPushButton::clicked, this, [this, step] { m_model->markReviewed(step); });
             line->addWidget(mark);

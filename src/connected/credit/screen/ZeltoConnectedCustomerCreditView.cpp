@@ -29,6 +29,7 @@
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoProgressRing.h"
 #include "ui/ZeltoTable.h"
+#include "ui/ZeltoTabOrder.h"
 
 using View = ZeltoConnectedCustomerCreditView;
 using Statement = ZeltoConnectedCustomerCreditStatement;
@@ -334,6 +335,8 @@ void View::build()
     m_amount = new QLineEdit(m_fields);
     ZeltoAccessibility::identify(m_amount, QStringLiteral("zelto-customer-credit-payment-amount"),
                                  QStringLiteral("Importe a abonar"));
+    // The statement read, it opens on the payment.
+    ZeltoTabOrder::openOn(m_amount);
     fields->addRow(QStringLiteral("Importe a abonar"), m_amount);
     m_method = new QComboBox(m_fields);
     m_method->addItem(Methods::title(Method::cash));

@@ -43,6 +43,7 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoTable.h"
+#include "ui/ZeltoTabOrder.h"
 
 using View = ZeltoConnectedOrderDetailView;
 namespace W = ZeltoOperationWidgets;
@@ -392,6 +393,16 @@ void View::build()
     column->addWidget(W::divider(this));
     m_footerHost = new QVBoxLayout;
     column->addLayout(m_footerHost);
+    // Read, the order opens on its payment when it owes, else on its
+    // first document, else on "Cerrar".
+    ZeltoTabOrder::openOn(this, [this]() -> QWidget* {
+        if (!m_model->state().detail || m_model->state().busy || !m_footer)
+            return nullptr;
+        for (const char* first : {"zelto-connected-order-payment-open", "zelto-connected-order-remission"})
+            if (auto* action = m_footer->findChild<QWidget*>(QString::fromLatin1(first)))
+                return action;
+        return m_footer->findChild<QWidget*>(QStringLiteral("zelto-connected-order-close"));
+    });
 }
 
 void View::resetConfirmation()
@@ -420,6 +431,7 @@ void View::render()
     if (m_summary)
         W::discard(m_summary);
     m_summary = nullptr;
+    const QString focusedDetail = ZeltoTabOrder::focusedIn(m_details);
     if (m_details)
         W::discard(m_details);
     m_details = nullptr;
@@ -428,6 +440,7 @@ void View::render()
         if (!m_paymentEditing)
             renderDetails(*state.detail);
     }
+    ZeltoTabOrder::refocus(m_details, focusedDetail);
     m_form->setVisible(state.detail && m_paymentEditing);
     renderForm();
     renderFooter();
@@ -813,6 +826,7 @@ void View::leave()
 
 void View::renderFooter()
 {
+    const QString focused = ZeltoTabOrder::focusedIn(m_footer);
     if (m_footer)
         W::discard(m_footer);
     m_footer = new QWidget;
@@ -833,6 +847,7 @@ void View::renderFooter()
         connect(back, &QPushButton::clicked, this, [this] {
             m_paymentEditing = false;
             render();
+            ZeltoTabOrder::refocus(m_footer, QStringLiteral("zelto-connected-order-payment-open"));
         });
         row->addWidget(back);
         row->addStretch();
@@ -922,6 +937,7 @@ void View::renderFooter()
     // A layout shows a widget added to a shown window only on the event
     // loop's next pass: the footer's buttons must be there at once.
     m_footer->show();
+    ZeltoTabOrder::refocus(m_footer, focused);
 }
 
 void View::beginPayment()
@@ -941,6 +957,8 @@ void View::beginPayment()
     m_attachmentName.reset();
     m_paymentEditing = true;
     render();
+    // The payment's first field, where the cashier types.
+    m_amount->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> View::action(std::function<QCoro::Task<>()> operation)
