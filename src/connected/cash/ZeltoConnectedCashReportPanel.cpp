@@ -420,4 +420,9 @@ void ZeltoConnectedCashReportPanel::refresh()
     m_thermalButton->setEnabled(!m_thermalBusy);
     m_thermalLine->setText(m_thermalMessage.value_or(QString()));
     m_thermalLine->setVisible(m_thermalMessage.has_value());
+    // The sheet opens on its wait, which holds nothing to take the keys;
+    // once the report or its failure stands in its place, they go there.
+    const QWidget* focus = focusWidget();
+    if (isVisible() && m_states->currentWidget() != m_loading && (!focus || focus == this || !focus->isVisible()))
+        focusNextChild();
 }
