@@ -259,13 +259,14 @@ std::vector<std::optional<size_t>> storedPiecesOf(const ZeltoDemoStateEncoder::L
     if (adoption.pieces.size() < 2)
         return out;
     const size_t comparable = adoption.pieces.size() - 1;
+    // The piece's runs, each as its bytes and its offset in the piece.
+    std::vector<std::pair<std::string_view, size_t>> runs;
     for (size_t index = 0; index < out.size(); ++index) {
         const size_t start = index == 0 ? 0 : laid.cuts[index - 1];
         const size_t end = index < laid.cuts.size() ? laid.cuts[index] : laid.size;
         // Where the piece would begin in the text, once a run there says.
         std::optional<size_t> at;
-        // The piece's runs, each as its bytes and its offset in the piece.
-        std::vector<std::pair<std::string_view, size_t>> runs;
+        runs.clear();
         bool inText = true;
         auto first = std::upper_bound(laid.blocks.begin(), laid.blocks.end(), start,
                                       [](size_t offset, const Laid::Block& block) { return offset < block.at; });
@@ -368,9 +369,13 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
     size_t skeletonFrom = 0;
     // The block runs are added to, made when the first run comes.
     std::shared_ptr<std::vector<Laid::Run>> block;
+    // The runs the next block will hold, when known: an array's records
+    // laid out anew take two each.
+    size_t expectedRuns = 0;
     const auto runAt = [&](size_t at, const char* data, size_t size) {
         if (!block) {
             block = std::make_shared<std::vector<Laid::Run>>();
+            block->reserve(std::exchange(expectedRuns, 0));
             laid.blocks.push_back(Laid::Block{at, block, 0});
         }
         block->push_back(Laid::Run{at - laid.blocks.back().at, data, size});
@@ -464,6 +469,7 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
             if (before && added > 0 && before->records + added == counts[size_t(array)] && before->keyCut)
                 splices[size_t(array)] = before->keyCut->record + added;
             block.reset();
+            expectedRuns = 2 * (splices[size_t(array)] ? *splices[size_t(array)] : counts[size_t(array)]);
             noting.emplace();
             noting->laid.sinceCut = offset - lastCut;
             noting->laid.sourceBefore = laid.sources.back();
