@@ -1,12 +1,14 @@
 // Feeds the files the free local register reads beside its business, which
 // a person or another program may have changed, to their readers; the first
-// byte picks the file. The record of folios printed and the note of a
-// restore under way are read as the program reads them, and what cannot be
-// read as one is set aside and then no longer there; a safety copy of the
+// byte picks the file. The record of folios printed, the note of a restore
+// under way and the installation's identifier are read as the program reads
+// them, and what cannot be read as one is set aside and then no longer
+// there (an identifier readable in its place); a safety copy of the
 // backups folder, its name on the first line, is listed with its date,
-// which must be a calendar date or none. None of them may throw: a crash, a
-// sanitizer report (a date past what a count of milliseconds holds,
-// converted) or an exception stops the run.
+// which must be a calendar date or none, then readied as a start readies
+// the folder: a copy set aside is kept and listed no more. None of them may
+// throw: a crash, a sanitizer report (a date past what a count of
+// milliseconds holds, converted) or an exception stops the run.
 
 #include <cstdint>
 #include <cstdlib>
@@ -15,10 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include "ZeltoFuzzInput.h"
 #include "local/engine/ZeltoIssuedFolios.h"
+#include "domain/ZeltoError.h"
 #include "local/freelocal/ZeltoFreeBackupCopies.h"
+#include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
 #include "platform/ZeltoClock.h"
 
@@ -118,10 +123,42 @@ void safetyCopy(const QByteArray& bytes)
         if (ZeltoFreeBackupCopies::describe(copy.path) != copy)
             std::abort();
     }
+    const size_t listed = ZeltoFreeBackupCopies::list(backups).size();
+    const ZeltoFreeBackupCopies::Tidied tidied = ZeltoFreeBackupCopies::tidy(backups);
+    if (tidied.folder || ZeltoFreeBackupCopies::list(backups).size() + tidied.copies.size() != listed)
+        std::abort();
+    for (const QString& aside : tidied.copies)
+        if (!QFile::exists(aside))
+            std::abort();
+}
+
+// The identifier is read as every opening reads it; what cannot be read
+// is refused, then set aside for a new one.
+void installation(const QByteArray& bytes)
+{
+    place(QDir(folder()).filePath(QLatin1String(ZeltoFreeInstallation::kFileName)), bytes);
+    const ZeltoFreeInstallation::Found found = ZeltoFreeInstallation::kept(folder());
+    if (found.identifier) {
+        if (found.unreadable || QUuid::fromString(*found.identifier).isNull()
+            || ZeltoFreeInstallation::identifier(folder()) != *found.identifier)
+            std::abort();
+        return;
+    }
+    if (!found.unreadable)
+        std::abort();
+    try {
+        ZeltoFreeInstallation::identifier(folder());
+        std::abort();
+    } catch (const ZeltoError&) {
+    }
+    const QString aside = ZeltoFreeInstallation::setAside(folder(), std::nullopt);
+    const ZeltoFreeInstallation::Found after = ZeltoFreeInstallation::kept(folder());
+    if (after.unreadable || !after.identifier || !QFile::remove(aside))
+        std::abort();
 }
 
 using Reader = void (*)(const QByteArray&);
-const Reader kReaders[] = {issuedFolios, restoreNote, safetyCopy};
+const Reader kReaders[] = {issuedFolios, restoreNote, safetyCopy, installation};
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Feeds files the program stores and reads back, which a person or another
 // program may have changed meanwhile, to their readers (among them the
-// printer's last dispatch and the imported records' adoptions kept beside
-// the working orders); the first byte picks the file. Every reader must take the file or refuse it: a crash, a
+// printer's last dispatch, the imported records' adoptions kept beside
+// the working orders and the catalog's codes kept for the register's next
+// opening); the first byte picks the file. Every reader must take the file or refuse it: a crash, a
 // sanitizer report, any other exception, or a file taken and then written
 // back into something it reads differently stops the run.
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "ZeltoFuzzInput.h"
+#include "connected/catalog/ZeltoConnectedKeptScanIndex.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
 #include "connected/orders/ZeltoImportedDraftPending.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
@@ -110,9 +112,21 @@ void importedDraftAdoptions(const QByteArray& bytes)
         std::abort();
 }
 
+// The catalog's codes kept for the register's next opening: a file taken
+// is written back into the same bytes' meaning.
+void keptScanIndex(const QByteArray& bytes)
+{
+    const ZeltoConnectedScope scope{QStringLiteral("tenant-1"), QStringLiteral("tenant-doc-1"),
+                                    QStringLiteral("branch-1"), QStringLiteral("register-1")};
+    const auto keys = ZeltoConnectedKeptScanIndex::decode(bytes, scope);
+    if (ZeltoConnectedKeptScanIndex::decode(ZeltoConnectedKeptScanIndex::encode(scope, keys), scope) != keys)
+        std::abort();
+}
+
 using Reader = void (*)(const QByteArray&);
 const Reader kReaders[] = {quickNumbers,       printerConfiguration, thermalProfile,  savedSession,
-                           workingOrders,      saleJournalPayload,   thermalDispatch, importedDraftAdoptions};
+                           workingOrders,      saleJournalPayload,   thermalDispatch, importedDraftAdoptions,
+                           keptScanIndex};
 
 }  // namespace
 

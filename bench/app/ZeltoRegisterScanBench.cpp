@@ -13,9 +13,18 @@
 // handed the store's new state and drawn (`store_pane_ms`). `x_store_pane`
 // is the window's time over the baseline's in each repetition. Goal: at
 // most 2×, at 1 line as at 100.
+//
+// BM_ScanInTheWindowEveryLength: the same scan at every order length from
+// 1 to 100 lines: each iteration an order grown by 100 scans of new lines,
+// each timed with its baseline in the same loop, then cleared outside the
+// timed part (its rows set aside, as after a sale, for the next order's
+// lines). `x_1_10` … `x_91_100`: the window over the baseline for the scans
+// that made the order 1 to 10 lines long, 11 to 20, and so on; `x_worst`
+// the highest of them in the repetition.
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
@@ -109,96 +118,187 @@ QWidget* lineRow(QWidget& window, const QString& productID)
     return nullptr;
 }
 
-void BM_ScanInTheWindow(benchmark::State& bench)
-{
-    const int lines = int(bench.range(0));
-    const bool again = bench.range(1) == 1;
+// The register window on the business, the scan field holding the
+// keyboard, and beside it the baseline: a second register on a copy of the
+// business and a catalog pane of the window's pane's size.
+struct Bed {
+    Bed()
+    {
+        window.resize(1280, 800);
+        window.show();
+        settle();
+        scanField = window.findChild<QLineEdit*>(QStringLiteral("zelto-local-scan"));
+        auto* windowPane = window.findChild<ZeltoCatalogView*>();
+        if (!scanField || !windowPane) {
+            scanField = nullptr;
+            return;
+        }
+        scanField->setFocus();
+        pane.resize(windowPane->size());
+        pane.show();
+        settle();
+        qApp->installEventFilter(&paints);
+    }
+    ~Bed() { qApp->removeEventFilter(&paints); }
+
+    // Both registers' orders hold `lines` lines; the first change after
+    // opening encodes every record once, for each store.
+    void fill(int lines)
+    {
+        for (int i = 0; i < lines; ++i)
+            for (ZeltoDemoRegister* each : {store.get(), bare.get()})
+                each->add(state.catalog[size_t(1 + i * 7)].id, 1);
+        settle();
+    }
+    // The product's code typed into the window's scan field and Return,
+    // until the window has drawn it: the time it took, in milliseconds; a
+    // negative time when the scan's line or the total was not drawn.
+    double scan(const ZeltoProduct& product)
+    {
+        paints.productID = product.id;
+        paints.line = false;
+        paints.total = false;
+        const Clock::time_point start = Clock::now();
+        QTest::keyClicks(scanField, product.barcode);
+        QTest::keyClick(scanField, Qt::Key_Return);
+        settle();
+        const double took = milliseconds(Clock::now() - start);
+        QWidget* row = lineRow(window, product.id);
+        auto* list = window.findChild<QScrollArea*>(QStringLiteral("order-lines"));
+        const bool inSight =
+            row && list && row->mapTo(list->viewport(), QPoint(0, 0)).y() < list->viewport()->height();
+        return row && (inSight ? paints.line : paints.total) ? took : -1;
+    }
+    // The same scan on the baseline: the second register's change and the
+    // pane handed its new state and drawn, in milliseconds.
+    double scanBare(const ZeltoProduct& product)
+    {
+        const Clock::time_point start = Clock::now();
+        bare->add(product.id, 1);
+        showBare();
+        return milliseconds(Clock::now() - start);
+    }
+    void showBare()
+    {
+        pane.setInputs(bare->state().catalog, bare->state().order.lines, bare->allowsOutOfStockInCurrentOrder());
+        settle();
+    }
+    // The widgets let go deleted, as the event loop deletes them once idle.
+    static void deleteLetGo() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
     QTemporaryDir folder;
     const ZeltoDemoState state = business();
     const std::shared_ptr<ZeltoDemoRegister> store = open(folder.filePath(QStringLiteral("window.sqlite3")), state);
     const std::shared_ptr<ZeltoDemoRegister> bare = open(folder.filePath(QStringLiteral("bare.sqlite3")), state);
-
     ZeltoMemorySettingsStore settings;
     ZeltoThermalPrinter printer{settings};
-    ZeltoWindow window(store, settings, printer, false, [] {});
-    window.resize(1280, 800);
-    window.show();
-    settle();
-    auto* scanField = window.findChild<QLineEdit*>(QStringLiteral("zelto-local-scan"));
-    auto* windowPane = window.findChild<ZeltoCatalogView*>();
-    if (!scanField || !windowPane) {
+    ZeltoWindow window{store, settings, printer, false, [] {}};
+    QLineEdit* scanField = nullptr;
+    ZeltoCatalogView pane{bare->state().catalog, bare->state().order.lines, nullptr, nullptr, nullptr, nullptr,
+                          nullptr, bare->allowsOutOfStockInCurrentOrder(), settings, false};
+    OrderPaints paints;
+};
+
+void BM_ScanInTheWindow(benchmark::State& bench)
+{
+    const int lines = int(bench.range(0));
+    const bool again = bench.range(1) == 1;
+    Bed b;
+    if (!b.scanField) {
         bench.SkipWithError("the register window has no scan field");
         return;
     }
-    scanField->setFocus();
-    ZeltoCatalogView pane(bare->state().catalog, bare->state().order.lines, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, bare->allowsOutOfStockInCurrentOrder(), settings, false);
-    pane.resize(windowPane->size());
-    pane.show();
-    settle();
+    // The order as the scan finds it.
+    b.fill(again ? lines : lines - 1);
 
-    // The order as the scan finds it; the first change after opening
-    // encodes every record once, for each store.
-    const int before = again ? lines : lines - 1;
-    for (int i = 0; i < before; ++i)
-        for (ZeltoDemoRegister* each : {store.get(), bare.get()})
-            each->add(state.catalog[size_t(1 + i * 7)].id, 1);
-    settle();
-
-    OrderPaints paints;
-    qApp->installEventFilter(&paints);
     double windowTotal = 0;
     double bareTotal = 0;
     int64_t step = 0;
     size_t linesAtScan = 0;
     for (auto _ : bench) {
         const ZeltoProduct& product =
-            again ? state.catalog[1] : state.catalog[size_t(1'000 + (step++ * 2'477) % (kProducts - 1'000))];
-        paints.productID = product.id;
-        paints.line = false;
-        paints.total = false;
-
-        const Clock::time_point start = Clock::now();
-        QTest::keyClicks(scanField, product.barcode);
-        QTest::keyClick(scanField, Qt::Key_Return);
-        settle();
-        const Clock::duration took = Clock::now() - start;
-
-        QWidget* row = lineRow(window, product.id);
-        auto* list = window.findChild<QScrollArea*>(QStringLiteral("order-lines"));
-        const bool inSight =
-            row && list && row->mapTo(list->viewport(), QPoint(0, 0)).y() < list->viewport()->height();
-        if (!row || !(inSight ? paints.line : paints.total)) {
+            again ? b.state.catalog[1] : b.state.catalog[size_t(1'000 + (step++ * 2'477) % (kProducts - 1'000))];
+        const double took = b.scan(product);
+        if (took < 0) {
             bench.SkipWithError("the scan's line was not drawn");
             break;
         }
-        bench.SetIterationTime(std::chrono::duration<double>(took).count());
-        windowTotal += milliseconds(took);
-        linesAtScan = store->state().order.lines.size();
-
-        const Clock::time_point bareStart = Clock::now();
-        bare->add(product.id, 1);
-        pane.setInputs(bare->state().catalog, bare->state().order.lines, bare->allowsOutOfStockInCurrentOrder());
-        settle();
-        bareTotal += milliseconds(Clock::now() - bareStart);
+        bench.SetIterationTime(took / 1e3);
+        windowTotal += took;
+        linesAtScan = b.store->state().order.lines.size();
+        bareTotal += b.scanBare(product);
 
         // Outside the timed part: the new line taken out again, so that
-        // each scan meets an order of the same size, and the widgets let go
-        // deleted, as the event loop deletes them once idle.
+        // each scan meets an order of the same size.
         if (!again) {
-            for (ZeltoDemoRegister* each : {store.get(), bare.get()})
+            for (ZeltoDemoRegister* each : {b.store.get(), b.bare.get()})
                 each->removeLine(product.id);
-            pane.setInputs(bare->state().catalog, bare->state().order.lines, bare->allowsOutOfStockInCurrentOrder());
-            settle();
+            b.showBare();
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Bed::deleteLetGo();
     }
-    qApp->removeEventFilter(&paints);
     const double n = double(std::max<int64_t>(1, bench.iterations()));
     bench.counters["lines"] = double(linesAtScan);
     bench.counters["store_pane_ms"] = bareTotal / n;
     bench.counters["x_store_pane"] = windowTotal / bareTotal;
 }
+
+void BM_ScanInTheWindowEveryLength(benchmark::State& bench)
+{
+    constexpr int kLongest = 100;
+    constexpr int kBand = 10;
+    Bed b;
+    if (!b.scanField) {
+        bench.SkipWithError("the register window has no scan field");
+        return;
+    }
+    const auto clear = [&b] {
+        for (ZeltoDemoRegister* each : {b.store.get(), b.bare.get()})
+            each->clearOrder();
+        b.showBare();
+        Bed::deleteLetGo();
+    };
+    // A first order as long makes the rows; later orders take them from
+    // those set aside.
+    b.fill(kLongest);
+    clear();
+
+    double windowTotals[kLongest / kBand] = {};
+    double bareTotals[kLongest / kBand] = {};
+    int64_t order = 0;
+    for (auto _ : bench) {
+        double grown = 0;
+        for (int line = 0; line < kLongest; ++line) {
+            const ZeltoProduct& product =
+                b.state.catalog[size_t(1'000 + ((order * kLongest + line) * 2'477) % (kProducts - 1'000))];
+            const double took = b.scan(product);
+            if (took < 0) {
+                bench.SkipWithError("the scan's line was not drawn");
+                return;
+            }
+            windowTotals[line / kBand] += took;
+            bareTotals[line / kBand] += b.scanBare(product);
+            grown += took;
+        }
+        ++order;
+        bench.SetIterationTime(grown / 1e3);
+        clear();
+    }
+    double worst = 0;
+    for (int band = 0; band < kLongest / kBand; ++band) {
+        const double ratio = windowTotals[band] / bareTotals[band];
+        worst = std::max(worst, ratio);
+        bench.counters["x_" + std::to_string(band * kBand + 1) + "_" + std::to_string((band + 1) * kBand)] = ratio;
+    }
+    bench.counters["x_worst"] = worst;
+}
+
+BENCHMARK(BM_ScanInTheWindowEveryLength)
+    ->Iterations(4)
+    ->UseManualTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ScanInTheWindow)
     ->ArgsProduct({{1, 100}, {0, 1}})

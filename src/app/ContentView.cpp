@@ -116,7 +116,7 @@ QWidget* ContentView::makeScreen(Screen screen)
     case Screen::connectedWorkspace: {
         auto* workspace = new ZeltoConnectedWorkspace(
             m_app.connectedAccount(), [this] { connectedOnDemo(); }, [this] { connectedOnLocal(); },
-            &m_app.settingsNavigation(), m_app.defaults(), m_app.isUITesting(), ZeltoClock::system(),
+            &m_app.settingsNavigation(), m_app.defaults(), m_app.isUITesting(), m_app.clock(),
             &m_app.thermalPrinter());
         workspace->setOpenSettings([this] { m_app.openSettings(); });
         workspace->setQuickNumbers(&quickNumbers());

@@ -8,6 +8,7 @@
 #include "app/ZeltoStartupWarmUp.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "migration/ZeltoMacMigrationView.h"
+#include "platform/ZeltoClock.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoThermalPrinter.h"
 #include "printing/ZeltoThermalSettings.h"
@@ -21,7 +22,8 @@ Quembino_ZeltoApp::Quembino_ZeltoApp(ZeltoSettingsStore& defaults, const QString
       m_uiTesting(ZeltoSettings::isUITesting(arguments)),
       m_openRegister(std::move(openRegister)),
       // First, so that no quit request gets past it.
-      m_closeCoordinator(std::make_unique<ZeltoNativeCloseCoordinator>())
+      m_closeCoordinator(std::make_unique<ZeltoNativeCloseCoordinator>()),
+      m_clock(&ZeltoClock::system())
 {
     // First: the workers load while this thread builds the window.
     ZeltoStartupWarmUp::start();

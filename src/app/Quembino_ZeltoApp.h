@@ -10,6 +10,7 @@
 #include "app/ZeltoSettingsMode.h"
 #include "ui/ZeltoAppearance.h"
 
+class ZeltoClock;
 class ZeltoConnectedAccount;
 class ZeltoMainWindow;
 class ZeltoSettingsNavigation;
@@ -75,6 +76,11 @@ public:
     const ZeltoRegisterOpener& registerOpener() const { return m_openRegister; }
     // The one receipt printer, its configuration restored from `defaults`.
     ZeltoThermalPrinter& thermalPrinter() { return *m_printer; }
+    // Where the connected register takes its time and its waits from: the
+    // system's clock, unless another was given before the main window was
+    // made (a test that moves the register's time on by hand).
+    ZeltoClock& clock() const { return *m_clock; }
+    void useClock(ZeltoClock& clock) { m_clock = &clock; }
 
     // The one main window, made on first call with the appearance applied.
     ZeltoMainWindow& mainWindow();
@@ -98,6 +104,7 @@ private:
     State m_state;
     std::unique_ptr<ZeltoConnectedAccount> m_account;
     std::unique_ptr<ZeltoThermalPrinter> m_printer;
+    ZeltoClock* m_clock;
     std::unique_ptr<ZeltoSettingsNavigation> m_navigation;
     std::unique_ptr<ZeltoMainWindow> m_mainWindow;
     // Gone before the main window, whose register its panes edit.

@@ -1,9 +1,13 @@
 #include "app/ZeltoFreeBackupCopiesList.h"
 
+#include <algorithm>
+
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/ZeltoFreeRestoreWording.h"
@@ -12,13 +16,14 @@
 ZeltoFreeBackupCopiesList::ZeltoFreeBackupCopiesList(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("zelto-free-copies"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    QLabel* heading = ZeltoOperationWidgets::label(QStringLiteral("Copias de este equipo"),
-                                                   ZeltoOperationWidgets::TextSize::body, true, this);
-    heading->setAccessibleName(heading->text());
-    column->addWidget(heading);
+    m_heading = ZeltoOperationWidgets::label(QStringLiteral("Copias de este equipo"),
+                                             ZeltoOperationWidgets::TextSize::body, true, this);
+    m_heading->setAccessibleName(m_heading->text());
+    column->addWidget(m_heading);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("zelto-free-copies-scroll"));
@@ -35,10 +40,43 @@ ZeltoFreeBackupCopiesList::ZeltoFreeBackupCopiesList(QWidget* parent) : QWidget(
     m_rowsColumn->addWidget(m_empty);
     m_rowsColumn->addStretch(1);
     m_scroll->setWidget(m_rows);
-    // Room for a few rows, whatever the list holds.
-    const int rowHeight = QPushButton(QStringLiteral("Restaurar")).sizeHint().height();
-    m_scroll->setFixedHeight(kVisibleRows * rowHeight + (kVisibleRows - 1) * m_rowsColumn->spacing());
-    column->addWidget(m_scroll);
+    column->addWidget(m_scroll, 1);
+    // Below the whole rows, what is left of the height.
+    column->addStretch(0);
+    fitRows();
+}
+
+void ZeltoFreeBackupCopiesList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitRows();
+}
+
+void ZeltoFreeBackupCopiesList::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitRows();
+}
+
+int ZeltoFreeBackupCopiesList::rowHeight() const
+{
+    if (!m_buttons.empty())
+        return m_buttons.front()->parentWidget()->sizeHint().height();
+    // A row's button, in the font and style the rows get.
+    const QPushButton probe(QStringLiteral("Restaurar…"), m_rows);
+    return std::max(probe.sizeHint().height(), m_rows->fontMetrics().height());
+}
+
+void ZeltoFreeBackupCopiesList::fitRows()
+{
+    const int spacing = m_rowsColumn->spacing();
+    const int pitch = rowHeight() + spacing;
+    const int room = height() - m_heading->sizeHint().height() - layout()->spacing();
+    const int rows = std::max(kVisibleRows, (room + spacing) / pitch);
+    m_scroll->setMinimumHeight(kVisibleRows * pitch - spacing);
+    m_scroll->setMaximumHeight(rows * pitch - spacing);
+    m_scroll->verticalScrollBar()->setSingleStep(pitch);
 }
 
 void ZeltoFreeBackupCopiesList::setCopies(std::vector<ZeltoFreeBackupCopies::Copy> copies)
@@ -71,6 +109,7 @@ void ZeltoFreeBackupCopiesList::setCopies(std::vector<ZeltoFreeBackupCopies::Cop
         m_rowsColumn->insertWidget(index++, row);
         m_buttons.push_back(restore);
     }
+    fitRows();
 }
 
 void ZeltoFreeBackupCopiesList::setActionsEnabled(bool enabled)

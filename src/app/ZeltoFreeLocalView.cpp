@@ -201,8 +201,9 @@ QWidget* ZeltoFreeLocalView::makePanel()
 {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("zelto-free-panel"));
+    // The card from top to bottom, its copies taking what the rest leaves.
     auto* outer = new QVBoxLayout(page);
-    outer->setAlignment(Qt::AlignCenter);
+    outer->setContentsMargins(24, 24, 24, 24);
 
     auto* card = new QFrame(page);
     card->setObjectName(QStringLiteral("zelto-free-card"));
@@ -342,9 +343,9 @@ QWidget* ZeltoFreeLocalView::makePanel()
 
     m_copies = new ZeltoFreeBackupCopiesList(card);
     connect(m_copies, &ZeltoFreeBackupCopiesList::restoreRequested, this, &ZeltoFreeLocalView::inspectBackup);
-    column->addWidget(m_copies);
+    column->addWidget(m_copies, 1);
 
-    outer->addWidget(card, 0, Qt::AlignCenter);
+    outer->addWidget(card, 1, Qt::AlignHCenter);
     return page;
 }
 
@@ -378,8 +379,11 @@ void ZeltoFreeLocalView::reportInterruptedRestore()
     if (!found.entry)
         return;
     const ZeltoFreeRestoreJournal::Entry& entry = *found.entry;
-    const ZeltoFreeRestoreJournal::Outcome outcome =
-        ZeltoFreeRestoreJournal::outcome(entry, m_register.get(), repository().storedRevision());
+    // The restore stopped in its commit: the revision it replaced is told
+    // only once nothing that commit left in the log can be taken for stored,
+    // a later one once it is on disk.
+    const ZeltoFreeRestoreJournal::Outcome outcome = ZeltoFreeRestoreJournal::outcome(
+        entry, m_register.get(), repository().settledRevision(entry.expectedRevision));
     std::optional<ZeltoFreeBackupCopies::Copy> copy;
     if (entry.previousBackupPath && outcome == ZeltoFreeRestoreJournal::Outcome::applied)
         copy = ZeltoFreeBackupCopies::describe(*entry.previousBackupPath);
@@ -402,9 +406,13 @@ void ZeltoFreeLocalView::reportInterruptedRestore()
 void ZeltoFreeLocalView::tidyBackups()
 {
     try {
-        if (const std::optional<QString> aside =
-                ZeltoFreeBackupCopies::tidy(ZeltoFreeBackup::backupsFolder(repository())))
-            tellBeside(ZeltoFreeRestoreWording::setAsideText(ZeltoFreeRestoreWording::SideFile::backupsFolder, *aside));
+        const ZeltoFreeBackupCopies::Tidied tidied =
+            ZeltoFreeBackupCopies::tidy(ZeltoFreeBackup::backupsFolder(repository()));
+        if (tidied.folder)
+            tellBeside(ZeltoFreeRestoreWording::setAsideText(ZeltoFreeRestoreWording::SideFile::backupsFolder,
+                                                             *tidied.folder));
+        if (!tidied.copies.empty())
+            tellBeside(ZeltoFreeRestoreWording::copiesSetAsideText(tidied.copies.size()));
     } catch (...) {
         // What cannot be tidied now is left to the next start; a restore
         // that meets it says what stops it.
@@ -434,6 +442,10 @@ void ZeltoFreeLocalView::openLocalBusiness()
     if (m_restoring)
         return;
     m_besideNotes.clear();
+    // Where an installation identifier that could not be read went, and
+    // whether the business's own took its place.
+    std::optional<QString> asideInstallation;
+    bool recovered = false;
     // Another window's business would be stale here, and its first change
     // refused.
     if (!holdBusiness(openElsewhere())) {
@@ -457,13 +469,22 @@ void ZeltoFreeLocalView::openLocalBusiness()
         std::exception_ptr failure;
         std::thread reader([&] {
             try {
-                m_register = openLocalRegister(opened, std::nullopt, *profile, m_clock);
+                std::optional<ZeltoDemoState> stored;
+                asideInstallation = ZeltoFreeLocalViewParts::mendInstallation(opened, stored);
+                recovered = stored.has_value();
+                m_register = openLocalRegister(opened, std::move(stored), *profile, m_clock);
                 m_register->moveToThread(mainThread);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         reader.join();
+        // Told before a failure to open, which it does not hide.
+        if (asideInstallation)
+            tellBeside(ZeltoFreeRestoreWording::setAsideText(recovered
+                                                                 ? ZeltoFreeRestoreWording::SideFile::installation
+                                                                 : ZeltoFreeRestoreWording::SideFile::newInstallation,
+                                                             *asideInstallation));
         if (failure)
             std::rethrow_exception(failure);
     } catch (...) {

@@ -33,4 +33,13 @@ std::shared_ptr<ZeltoDemoRegister> openLocalRegister(const ZeltoDemoRepository& 
     return std::make_shared<ZeltoDemoRegister>(repository, profile.businessName, owner, installation, clock);
 }
 
+std::optional<QString> mendInstallation(const ZeltoDemoRepository& repository, std::optional<ZeltoDemoState>& stored)
+{
+    const QString folder = QFileInfo(repository.url()).absolutePath();
+    if (!ZeltoFreeInstallation::kept(folder).unreadable)
+        return std::nullopt;
+    stored = repository.load();
+    return ZeltoFreeInstallation::setAside(folder, stored ? stored->freeInstallationID : std::nullopt);
+}
+
 }  // namespace ZeltoFreeLocalViewParts

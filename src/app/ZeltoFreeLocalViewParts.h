@@ -32,4 +32,13 @@ std::shared_ptr<ZeltoDemoRegister> openLocalRegister(const ZeltoDemoRepository& 
                                                      std::optional<ZeltoDemoState> stored,
                                                      const ZeltoFreeLocalProfile& profile, const ZeltoClock& clock);
 
+// Sets aside an installation identifier beside the business of
+// `repository` that cannot be read, and puts back the one the stored
+// business is bound to (a new one when none is stored), so that the
+// register opens: selling needs no more. Returns where it was set aside,
+// nothing when the identifier could be read; `stored` then holds the
+// business read to tell it. A business that cannot be read is thrown with
+// its failure, and the identifier is left where it is.
+std::optional<QString> mendInstallation(const ZeltoDemoRepository& repository, std::optional<ZeltoDemoState>& stored);
+
 }  // namespace ZeltoFreeLocalViewParts

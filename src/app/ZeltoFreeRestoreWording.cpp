@@ -135,12 +135,33 @@ QString setAsideText(SideFile file, const QString& path)
         return QStringLiteral("Zelto no pudo leer la nota de una restauración y la guardó aparte como %1. El "
                               "negocio se abrió como estaba guardado.")
             .arg(name);
+    case SideFile::installation:
+    case SideFile::newInstallation:
+        return QStringLiteral("Zelto no pudo leer el identificador de esta instalación y lo guardó aparte como %1. ")
+                   .arg(name)
+               + (file == SideFile::installation
+                      ? QStringLiteral("Tomó de nuevo el del negocio, así que la caja y su migración siguen como "
+                                       "estaban.")
+                      : QStringLiteral("Como no había negocio guardado, esta instalación tiene un identificador "
+                                       "nuevo."));
     case SideFile::backupsFolder:
         break;
     }
     return QStringLiteral("La carpeta de copias de este equipo no era una carpeta que Zelto pudiera usar y quedó "
                           "aparte como %1. Las copias nuevas se guardarán en una carpeta nueva.")
         .arg(name);
+}
+
+QString copiesSetAsideText(size_t count)
+{
+    const QString mark = quoted(QLatin1String(ZeltoFreeBackupCopies::kSetAsideMark));
+    if (count == 1)
+        return QStringLiteral("Zelto no pudo leer una copia de la carpeta de copias y la guardó aparte en la misma "
+                              "carpeta, con %1 en su nombre. Ya no aparece entre las copias de este equipo.")
+            .arg(mark);
+    return QStringLiteral("Zelto no pudo leer %1 copias de la carpeta de copias y las guardó aparte en la misma "
+                          "carpeta, con %2 en su nombre. Ya no aparecen entre las copias de este equipo.")
+        .arg(QString::number(count), mark);
 }
 
 QString failureText(const std::exception_ptr& failure)

@@ -46,10 +46,15 @@ QString interruptedText(ZeltoFreeRestoreJournal::Outcome outcome,
                         const std::optional<ZeltoFreeBackupCopies::Copy>& copy);
 
 // The files beside the business that a start or a restore sets aside when
-// they cannot be read.
-enum class SideFile { issuedFolios, restoreNote, backupsFolder };
+// they cannot be read; the installation's identifier, replaced by the one
+// the business records or, without a business, by a new one.
+enum class SideFile { issuedFolios, restoreNote, backupsFolder, installation, newInstallation };
 // What the owner is told, once, of `file` set aside at `path`.
 QString setAsideText(SideFile file, const QString& path);
+// The same of the `count` files named like copies that could not be one,
+// set aside beside them (ZeltoFreeBackupCopies::tidy()): not by their
+// names, which are long enough to take the panel's place for notices.
+QString copiesSetAsideText(size_t count);
 
 // What the panel shows of `failure`: its own Spanish sentence, or for a file
 // that could not be used, what to look at, never the system's name for the

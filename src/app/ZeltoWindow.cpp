@@ -258,7 +258,13 @@ QWidget* ZeltoWindow::makeSellingArea()
         [this] { setSheet(ZeltoSheet::of(Kind::discountApproval)); }, [this] { setShowClearConfirmation(true); },
         [this] { perform([this] { m_store->holdOrder(); }); }, [this] { setSheet(ZeltoSheet::of(Kind::held)); },
         [this](ZeltoPayment::Method method) { setSheet(ZeltoSheet::checkout(method)); },
-        [this] { setSelection(ZeltoSection::cash); },
+        [this] {
+            // Led from the order to open a shift: the cash pane opens on
+            // its "Abrir turno".
+            setSelection(ZeltoSection::cash);
+            if (m_cashView)
+                m_cashView->focusNextStep();
+        },
         [this](const std::function<void()>& operation) { perform(operation); });
     m_sellingLayout = new ZeltoSellingLayout(m_catalog, m_orderColumn, m_showOrder, this);
     m_sellingLayout->setObjectName(QStringLiteral("zelto-local-selling"));
@@ -282,9 +288,10 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
         return pane;
     }
     case ZeltoSection::cash: {
-        return new ZeltoCashView(store, [this](const ZeltoShift& shift, const QString& reportName, QWidget* parent) {
+        m_cashView = new ZeltoCashView(store, [this](const ZeltoShift& shift, const QString& reportName, QWidget* parent) {
             return cashReport(shift, reportName, parent);
         });
+        return m_cashView;
     }
     case ZeltoSection::inventory:
         return new ZeltoInventoryView(store, m_quickNumberStore);

@@ -23,6 +23,7 @@ class QToolButton;
 class ZeltoBranchClock;
 class ZeltoRegisterShiftBadge;
 class ZeltoCatalogView;
+class ZeltoCashView;
 class ZeltoDemoOperatorProfile;
 class ZeltoDemoRegister;
 class ZeltoGuideHost;
@@ -210,6 +211,7 @@ private:
     QPointer<QWidget> m_operationPanel;
     std::optional<ZeltoSection> m_operationSection;
     QPointer<ZeltoSalesView> m_salesView;
+    QPointer<ZeltoCashView> m_cashView;
     QToolButton* m_workspaceButton = nullptr;
     ZeltoRegisterShiftBadge* m_shiftBadge = nullptr;
     QLabel* m_modeLabel = nullptr;

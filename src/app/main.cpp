@@ -11,6 +11,7 @@
 #include "platform/ZeltoMemory.h"
 #include "platform/ZeltoSessionBus.h"
 #include "platform/ZeltoSettings.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoWheelRule.h"
 #include "ui/ZeltoWindowFrame.h"
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     ZeltoLocalization::install();
     ZeltoWheelRule::install();
     ZeltoWindowFrame::install();
+    ZeltoTabOrder::install();
     QApplication::setOrganizationName(QStringLiteral("Quembino"));
     QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
     QApplication::setApplicationVersion(QStringLiteral(ZELTO_VERSION));

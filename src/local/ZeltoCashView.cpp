@@ -23,7 +23,9 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAmountLabel.h"
+#include "ui/ZeltoAmountValidator.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -39,7 +41,7 @@ QTableWidgetItem* item(const QString& text, Qt::Alignment alignment = Qt::AlignL
 
 QTableWidget* table(const QStringList& headers, QWidget* parent)
 {
-    auto* result = new QTableWidget(0, int(headers.size()), parent);
+    auto* result = zeltoTable<QTableWidget>(0, int(headers.size()), parent);
     result->setHorizontalHeaderLabels(headers);
     result->verticalHeader()->hide();
     result->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -101,6 +103,13 @@ public:
         column->addLayout(form);
         m_failure = failureLabel(this);
         column->addWidget(m_failure);
+        if (!opening) {
+            // A movement's amount takes only an amount, and says so of a
+            // key it refuses.
+            ZeltoAmountValidator::restrict(m_amount);
+            connect(m_amount, &QLineEdit::inputRejected, this,
+                    [this] { showFailure(m_failure, QString::fromUtf8(ZeltoAmountValidator::kAmountOnly)); });
+        }
 
         auto* primary = addSheetButtons(column, this, opening ? QStringLiteral("Abrir turno") : QStringLiteral("Registrar"));
         connect(primary, &QPushButton::clicked, this, [this] { save(); });
@@ -317,6 +326,7 @@ ZeltoCashView::ZeltoCashView(ZeltoDemoRegister& store, ZeltoCashClosureDetails::
     activeColumn->addStretch(1);
     scroll->setWidget(active);
     m_content->addWidget(scroll);
+    m_nextSteps = {openButton, close};
     column->addWidget(m_content, 1);
 
     connect(history, &QPushButton::clicked, this, &ZeltoCashView::openHistory);
@@ -358,11 +368,17 @@ void ZeltoCashView::refresh()
 {
     m_registerLabel->setText(registerName());
     const std::optional<ZeltoShift>& shift = m_register.state().activeShift;
-    if (!shift) {
-        m_content->setCurrentIndex(0);
+    // The shift opened or closed from the pane: its button goes with its
+    // page, and the focus goes on to the new page's step, not to whatever
+    // Tab finds first once its sheet has closed.
+    const int page = shift ? 1 : 0;
+    const QWidget* focus = window()->focusWidget();
+    const bool focusLeaves = m_content->currentIndex() != page && focus && m_content->currentWidget()->isAncestorOf(focus);
+    m_content->setCurrentIndex(page);
+    if (focusLeaves)
+        focusNextStep();
+    if (!shift)
         return;
-    }
-    m_content->setCurrentIndex(1);
     m_openedAt->setText(abbreviatedDateTime(shift->openedAt));
     const Summary figures = summary(*shift);
     m_opening->setText(ZeltoMoney::formatted(figures.openingCents));
@@ -382,6 +398,11 @@ void ZeltoCashView::refresh()
         m_movements->setItem(row, 2, item(ZeltoMoney::formatted(movement.amountCents), Qt::AlignRight | Qt::AlignVCenter));
         ++row;
     }
+}
+
+void ZeltoCashView::focusNextStep()
+{
+    m_nextSteps.value(m_content->currentIndex())->setFocus(Qt::OtherFocusReason);
 }
 
 void ZeltoCashView::present(QDialog* sheet)

@@ -51,6 +51,10 @@ public:
     // The sheet presented now, if any.
     QDialog* presentedSheet() const { return m_operation; }
 
+    // Gives the keyboard focus to the pane's next step: "Abrir turno"
+    // without a shift, "Preparar cierre" with one.
+    void focusNextStep();
+
 private:
     void refresh();
     void present(QDialog* sheet);
@@ -66,6 +70,8 @@ private:
 
     QLabel* m_registerLabel;
     QStackedWidget* m_content;
+    // The main action of each page of m_content, by its index.
+    QList<QWidget*> m_nextSteps;
     QLabel* m_openedAt;
     QLabel* m_opening;
     QLabel* m_cashSales;

@@ -28,6 +28,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoCatalogLayoutPicker.h"
+#include "ui/ZeltoKeyNames.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
 
@@ -111,7 +112,7 @@ ZeltoCatalogView::ZeltoCatalogView(const std::vector<ZeltoProduct>& products, st
                                  QStringLiteral("Agregar por número"));
     quickNumber->setAutoDefault(false);
     quickNumber->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
-    quickNumber->setToolTip(QStringLiteral("Agregar por número (Ctrl+K)"));
+    quickNumber->setToolTip(ZeltoKeyNames::withKeys(QStringLiteral("Agregar por número"), quickNumber->shortcut()));
     connect(quickNumber, &QPushButton::clicked, this, [this] {
         if (m_onQuickNumber)
             m_onQuickNumber();
@@ -236,10 +237,11 @@ QWidget* ZeltoCatalogView::buildSearchField()
     m_clearSearch->setToolTip(QStringLiteral("Borrar búsqueda"));
     m_clearSearch->hide();
     row->addWidget(m_clearSearch);
-    auto* focusSearch = borderless(QStringLiteral("Ctrl+F"), m_searchFrame);
-    ZeltoAccessibility::label(focusSearch, QStringLiteral("Buscar productos (Ctrl+F)"));
-    focusSearch->setToolTip(QStringLiteral("Buscar productos (Ctrl+F)"));
-    focusSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    const QKeySequence searchKeys(Qt::CTRL | Qt::Key_F);
+    auto* focusSearch = borderless(ZeltoKeyNames::of(searchKeys), m_searchFrame);
+    ZeltoAccessibility::label(focusSearch, ZeltoKeyNames::withKeys(QStringLiteral("Buscar productos"), searchKeys));
+    focusSearch->setToolTip(focusSearch->accessibleName());
+    focusSearch->setShortcut(searchKeys);
     row->addWidget(focusSearch);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {

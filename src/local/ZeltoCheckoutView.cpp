@@ -536,7 +536,8 @@ QWidget* ZeltoCheckoutView::buildPartRow(size_t index, QWidget* parent)
     });
     auto* remove = new QPushButton(QStringLiteral("⊖"), row);
     remove->setObjectName(prefix + QStringLiteral("remove"));
-    ZeltoAccessibility::label(remove, QStringLiteral("Quitar parte del pago"));
+    // Every part has one: each is heard with the part it takes away.
+    ZeltoAccessibility::label(remove, QStringLiteral("Quitar parte del pago %1").arg(QString::number(index + 1)));
     remove->setToolTip(QStringLiteral("Quitar parte del pago"));
     remove->setAutoDefault(false);
     remove->setFixedWidth(32);
@@ -672,7 +673,9 @@ void ZeltoCheckoutView::showReceipt()
     m_originSymbol = nullptr;
     m_reopenButton = nullptr;
     m_register = nullptr;
-    page->setFocus();
+    // The receipt gives the focus to its own step as it shows.
+    if (!page->isAncestorOf(focusWidget()))
+        page->setFocus();
     // The receipt is sized as any other sheet, and may be enlarged by hand.
     layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

@@ -18,6 +18,7 @@
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 #include "ui/ZeltoTableCell.h"
 #include "ui/ZeltoSegmentedRow.h"
 #include "ui/ZeltoValueLabel.h"
@@ -78,7 +79,7 @@ ZeltoCustomerDetail::ZeltoCustomerDetail(const ZeltoCustomer& customer, std::vec
 
     m_purchasePages = new QStackedWidget(m_pages);
     m_purchasePages->addWidget(emptyState(QStringLiteral("Sin compras"), QString(), nullptr, m_purchasePages));
-    m_table = new QTableWidget(0, 4, m_purchasePages);
+    m_table = zeltoTable<QTableWidget>(0, 4, m_purchasePages);
     m_table->setAccessibleName(QStringLiteral("Compras"));
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("Folio"), QStringLiteral("Fecha"), QStringLiteral("Estado"), QStringLiteral("Total")});

@@ -15,6 +15,7 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -52,7 +53,7 @@ ZeltoCustomersView::ZeltoCustomersView(ZeltoDemoRegister& store, OnUse onUse, On
     m_content = new QStackedWidget(this);
     m_content->addWidget(emptyState(QStringLiteral("Sin clientes"),
                                     QStringLiteral("Prueba con otro nombre, correo o teléfono."), nullptr, m_content));
-    m_table = new QTableWidget(0, 3, m_content);
+    m_table = zeltoTable<QTableWidget>(0, 3, m_content);
     ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-customers-table"), QStringLiteral("Clientes"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Cliente"), QStringLiteral("Correo"), QStringLiteral("Teléfono")});
     m_table->verticalHeader()->hide();

@@ -15,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -27,11 +28,15 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoCatalogItem.h"
+#include "ui/ZeltoKeyNames.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoTabOrder.h"
 
 namespace {
+
+// Pauses the order, from anywhere in the selling section.
+const QKeySequence kPauseKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
 
 using ZeltoOperationWidgets::discard;
 using ZeltoOperationWidgets::failureText;
@@ -64,12 +69,25 @@ class LinesList final : public QWidget {
 public:
     LinesList() { setAttribute(Qt::WA_StaticContents); }
 
-    void setItems(std::vector<QWidget*> items)
+    // `changed`: items among them shown something else since they were last
+    // placed, whose heights are asked again.
+    void setItems(std::vector<QWidget*> items, const std::vector<QWidget*>& changed)
     {
         m_items = std::move(items);
+        QHash<const QWidget*, Height> kept;
+        kept.reserve(qsizetype(m_items.size()));
+        for (QWidget* item : m_items) {
+            item->installEventFilter(this);
+            const auto known = m_heights.constFind(item);
+            if (known != m_heights.cend())
+                kept.insert(item, *known);
+        }
+        for (QWidget* item : changed)
+            kept.remove(item);
+        m_heights = std::move(kept);
         arrange();
     }
-    int heightAt(int width) const
+    int heightAt(int width)
     {
         int height = 0;
         for (QWidget* item : m_items)
@@ -89,12 +107,38 @@ protected:
         QWidget::resizeEvent(event);
         arrange();
     }
+    // A row's layout is asked again whenever anything in it changed size
+    // (its texts, fonts or style): its height is measured again then.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            m_heights.remove(static_cast<QWidget*>(watched));
+        return QWidget::eventFilter(watched, event);
+    }
 
 private:
-    static int itemHeight(const QWidget& item, int width)
+    struct Height {
+        int width = 0;
+        int height = 0;
+    };
+
+    // Each row's height at the width it was last asked at: a row of a long
+    // order is measured once, not at each change of another line. Items
+    // without a layout of their own (the dividers) are cheap to ask and
+    // would not say that they changed, so they are asked each time.
+    int itemHeight(QWidget& item, int width)
     {
+        const bool kept = item.layout() != nullptr;
+        if (kept) {
+            const auto known = m_heights.constFind(&item);
+            if (known != m_heights.cend() && known->width == width)
+                return known->height;
+        }
         const int wanted = item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
-        return std::clamp(wanted, item.minimumHeight(), item.maximumHeight());
+        const int height = std::clamp(wanted, item.minimumHeight(), item.maximumHeight());
+        if (kept)
+            m_heights.insert(&item, Height{width, height});
+        return height;
     }
     // Items not shown yet are placed too, so that each is shown where it
     // stays and lays its parts out once, at its own size.
@@ -109,6 +153,7 @@ private:
     }
 
     std::vector<QWidget*> m_items;
+    QHash<const QWidget*, Height> m_heights;
 };
 
 QPushButton* functionButton(const QString& title, QWidget* parent)
@@ -197,9 +242,9 @@ public:
     }
 
     QWidget* list() const { return widget(); }
-    void setItems(std::vector<QWidget*> items)
+    void setItems(std::vector<QWidget*> items, const std::vector<QWidget*>& changed)
     {
-        static_cast<LinesList*>(widget())->setItems(std::move(items));
+        static_cast<LinesList*>(widget())->setItems(std::move(items), changed);
         fit();
     }
 
@@ -477,7 +522,7 @@ ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCust
     buildAmounts(column);
 
     // The pause shortcut works whether or not the functions are shown.
-    auto* pause = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this);
+    auto* pause = new QShortcut(kPauseKeys, this);
     connect(pause, &QShortcut::activated, this, &ZeltoOrderInspector::hold);
 
     connect(&m_store, &ZeltoDemoRegister::stateChanged, this, &ZeltoOrderInspector::refresh);
@@ -550,7 +595,7 @@ void ZeltoOrderInspector::buildFunctions(QVBoxLayout* column)
     connect(m_quotes, &QPushButton::clicked, this, call(m_onOpenQuotes));
     m_pause = functionButton(QStringLiteral("Pausar orden"), m_functions);
     ZeltoAccessibility::identify(m_pause, QStringLiteral("zelto-local-pause-order"), QStringLiteral("Pausar orden"));
-    m_pause->setToolTip(QStringLiteral("Pausar orden (Ctrl+Shift+P)"));
+    m_pause->setToolTip(ZeltoKeyNames::withKeys(QStringLiteral("Pausar orden"), kPauseKeys));
     connect(m_pause, &QPushButton::clicked, this, &ZeltoOrderInspector::hold);
     m_held = functionButton(QString(), m_functions);
     m_held->setObjectName(QStringLiteral("order-held-orders"));
@@ -672,10 +717,18 @@ void ZeltoOrderInspector::orderTabStops()
     // Rows, amounts and tenders are made as the order changes: Tab goes down
     // the column as it reads, the quick tenders right after the charge.
     // A scan that only raises a quantity makes nothing: the order stands.
-    if (!std::exchange(m_tabOrderStale, false))
-        return;
     std::vector<QWidget*> parts{m_functionsToggle, m_functions};
     parts.insert(parts.end(), m_rows.begin(), m_rows.end());
+    const std::vector<LineRow*> added = std::exchange(m_untabbedRows, {});
+    // A new last line puts its row alone after the row above it: the rest of
+    // the column stands, and its 100 rows are not walked again.
+    if (!m_tabOrderStale && !added.empty() && added.size() <= m_rows.size()
+        && std::equal(added.begin(), added.end(), m_rows.end() - qsizetype(added.size()))) {
+        ZeltoTabOrder::follow(m_customer, parts, parts.size() - added.size());
+        return;
+    }
+    if (!std::exchange(m_tabOrderStale, false) && added.empty())
+        return;
     parts.insert(parts.end(), {m_lastSale, m_amounts, m_discountMark, m_primary, m_tenders});
     ZeltoTabOrder::follow(m_customer, parts);
 }
@@ -746,6 +799,10 @@ void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
         shown.insert(row->line().id(), row);
     std::vector<LineRow*> rows;
     rows.reserve(order.lines.size());
+    // The rows made or taken for lines the column did not show, and the rows
+    // that show another state of their line or another line.
+    QSet<LineRow*> added;
+    std::vector<QWidget*> changed;
     for (const ZeltoOrderLine& line : order.lines) {
         LineRow* row = shown.take(line.id());
         const bool same = row && row->line() == line;
@@ -759,19 +816,34 @@ void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
         if (!row && (row = takeSpare(wide))) {
             row->setParent(list);
             row->showLine(line);
-            m_tabOrderStale = true;
+            added.insert(row);
+            changed.push_back(row);
         } else if (!row) {
             row = new LineRow(*this, line, wide, list);
-            m_tabOrderStale = true;
+            added.insert(row);
         } else if (!same) {
             row->showLine(line);
+            changed.push_back(row);
         }
         rows.push_back(row);
     }
     for (LineRow* gone : std::as_const(shown))
         setAside(gone);
-    // Rows kept in another order are reached in the new one.
-    m_tabOrderStale = m_tabOrderStale || rows != m_rows;
+    // Tab stays in order over rows kept in their order (a row leaving takes
+    // its controls with it) and is put in order over rows added after them
+    // all; rows kept in another order, or added among them, put the whole
+    // column in order again.
+    const auto firstAdded =
+        std::find_if(rows.begin(), rows.end(), [&added](LineRow* row) { return added.contains(row); });
+    auto before = m_rows.begin();
+    const bool keptInOrder = std::all_of(rows.begin(), firstAdded, [&](LineRow* row) {
+        before = std::find(before, m_rows.end(), row);
+        return before != m_rows.end();
+    });
+    if (keptInOrder && qsizetype(rows.end() - firstAdded) == added.size())
+        m_untabbedRows.insert(m_untabbedRows.end(), firstAdded, rows.end());
+    else
+        m_tabOrderStale = true;
 
     // Each row followed by its divider, but the last; then the stretch.
     for (size_t index = 0; index < rows.size(); ++index) {
@@ -789,7 +861,7 @@ void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
         for (QWidget* item : {static_cast<QWidget*>(row), static_cast<QWidget*>(row->divider)})
             if (item)
                 items.push_back(item);
-    m_lines->setItems(items);
+    m_lines->setItems(items, changed);
     for (QWidget* item : items)
         if (item->isHidden())
             item->show();
@@ -1049,8 +1121,10 @@ void ZeltoOrderInspector::primaryAction()
 void ZeltoOrderInspector::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (width() - 2 * kPanelInset != m_rowsRoom)
+    if (width() - 2 * kPanelInset != m_rowsRoom) {
         refreshLines(m_store.state().order);
+        orderTabStops();
+    }
 }
 
 void ZeltoOrderInspector::hideEvent(QHideEvent* event)
@@ -1076,5 +1150,6 @@ void ZeltoOrderInspector::changeEvent(QEvent* event)
     if (dark != std::exchange(m_rowsDark, dark) && (!m_rows.empty() || !m_spareRows.empty())) {
         discardRows();
         refreshLines(m_store.state().order);
+        orderTabStops();
     }
 }

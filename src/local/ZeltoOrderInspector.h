@@ -134,6 +134,9 @@ private:
     // Rows, amount rows or tenders were made or moved since Tab was last put
     // in order over the column.
     bool m_tabOrderStale = true;
+    // Rows added after the rows that stayed since then (a scan's new line):
+    // only they are put in order, after the rows above them.
+    std::vector<LineRow*> m_untabbedRows;
     LinesArea* m_lines = nullptr;
     QWidget* m_amounts = nullptr;
     QLabel* m_total = nullptr;

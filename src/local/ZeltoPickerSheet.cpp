@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "domain/ZeltoError.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoTable.h"
 
 ZeltoPickerSheet::ZeltoPickerSheet(const QString& title, const QString& action, std::function<void()> onCreate,
                                    QWidget* parent)
@@ -39,7 +41,7 @@ ZeltoPickerSheet::ZeltoPickerSheet(const QString& title, const QString& action, 
     empty->setAlignment(Qt::AlignCenter);
     empty->setMinimumHeight(140);
     empty->setForegroundRole(QPalette::PlaceholderText);
-    m_list = new QTreeWidget(m_body);
+    m_list = zeltoTable<QTreeWidget>(m_body);
     m_list->setObjectName(QStringLiteral("picker-list"));
     m_list->setAccessibleName(title);
     m_list->setColumnCount(2);
@@ -81,12 +83,29 @@ ZeltoPickerSheet::ZeltoPickerSheet(const QString& title, const QString& action, 
     buttons->addWidget(m_confirm);
     column->addLayout(buttons);
 
+    m_list->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] {
         const QList<QTreeWidgetItem*> chosen = m_list->selectedItems();
         if (!chosen.isEmpty())
             m_selection = chosen.first()->data(0, Qt::UserRole).toString();
         m_confirm->setEnabled(m_selection.has_value());
     });
+}
+
+bool ZeltoPickerSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list made its first row current when it took the focus, without
+    // choosing it: the first arrow chooses the row it stands on (in a list
+    // of one it would not move at all, and the action would stay off).
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QTreeWidgetItem* current = m_list->currentItem();
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && current && m_list->selectedItems().isEmpty()) {
+            current->setSelected(true);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ZeltoPickerSheet::refresh()

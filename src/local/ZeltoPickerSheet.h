@@ -40,6 +40,9 @@ public:
     std::optional<QString> selection() const { return m_selection; }
     std::optional<QString> error() const { return m_error; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Entry {
         QString identity;

@@ -29,6 +29,7 @@
 #include "platform/ZeltoFiles.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -359,7 +360,7 @@ ZeltoSalesView::ZeltoSalesView(const std::deque<ZeltoSale>& sales, OnReceipt onR
     auto* listingColumn = new QVBoxLayout(listing);
     listingColumn->setContentsMargins(0, 0, 0, 0);
     m_model = new ZeltoSalesTableModel(m_visible, this);
-    m_table = new ZeltoSalesTable(listing);
+    m_table = zeltoTable<ZeltoSalesTable>(listing);
     m_table->setItemDelegate(new ZeltoSalesTableDelegate(m_table));
     ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-local-sales-table"), QStringLiteral("Ventas"));
     m_table->setModel(m_model);

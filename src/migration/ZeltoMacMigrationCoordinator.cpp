@@ -251,6 +251,23 @@ QCoro::Task<> ZeltoMacMigrationCoordinator::cancel()
     return run([this] { return cancelBody(); });
 }
 
+QCoro::Task<> ZeltoMacMigrationCoordinator::estimate()
+{
+    if (m_state.estimating)
+        co_return;
+    QPointer<ZeltoMacMigrationCoordinator> self(this);
+    State counting = m_state;
+    counting.estimating = true;
+    setState(std::move(counting));
+    std::optional<ZeltoMacMigrationEstimate> found = co_await ZeltoMacMigrationArchiveWorker::estimate(m_repository.url());
+    if (!self)
+        co_return;
+    State counted = m_state;
+    counted.estimating = false;
+    counted.estimate = std::move(found);
+    setState(std::move(counted));
+}
+
 QCoro::Task<> ZeltoMacMigrationCoordinator::prepareBody(ZeltoCancelToken cancel)
 {
     cancel.throwIfCancelled();

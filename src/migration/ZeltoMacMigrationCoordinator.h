@@ -13,6 +13,7 @@
 #include "connected/session/ZeltoCancelToken.h"
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "local/engine/ZeltoDemoRepository.h"
+#include "migration/archive/ZeltoMacMigrationEstimate.h"
 #include "migration/wire/ZeltoMacMigrationAction.h"
 #include "migration/wire/ZeltoMacMigrationJob.h"
 #include "migration/wire/ZeltoMacMigrationReceipt.h"
@@ -43,6 +44,9 @@ public:
         bool busy = false;
         // While a preparation brings its photos down.
         std::optional<Photos> photos;
+        // What the stored business would carry, once estimate() counted it.
+        std::optional<ZeltoMacMigrationEstimate> estimate;
+        bool estimating = false;
         bool operator==(const State&) const = default;
     };
 
@@ -89,6 +93,11 @@ public:
     QCoro::Task<> confirmImport();
     QCoro::Task<> status();
     QCoro::Task<> cancel();
+    // Counts, on a worker, what the stored business would carry and whether
+    // it can fit at all, for the sheet to show before a preparation; runs
+    // beside any operation. A business that cannot be read leaves none: a
+    // preparation says why.
+    QCoro::Task<> estimate();
 
     // Where the archive's bytes of the job whose backup copy is
     // `backupPath` are kept: beside it, written once at preparation.

@@ -24,6 +24,8 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "domain/ZeltoDescribedError.h"
+#include "domain/ZeltoError.h"
+#include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
 #include "migration/wire/ZeltoMacMigrationInstallation.h"
 #include "migration/wire/ZeltoMacMigrationPhase.h"
@@ -83,6 +85,23 @@ QLabel* note(const QString& identifier, const QString& text)
 QString grouped(int64_t number)
 {
     return displayLocale().toString(qlonglong(number));
+}
+
+const char16_t* const kWaitsForInstallation =
+    u"La migración en curso se preparó con el identificador de esta instalación, y el archivo «%1» junto al negocio "
+    u"local no se puede leer. Abre el negocio local en Zelto Ondravel: lo guardará aparte y tomará de nuevo el "
+    u"identificador del negocio, con el que la migración sigue donde quedó.";
+
+// Whether a migration of the business stored through `repository` was
+// prepared and is neither cancelled nor completed.
+bool migrationUnderWay(const ZeltoDemoRepository& repository)
+{
+    try {
+        const std::optional<ZeltoMacMigrationJob> job = repository.loadMigration<ZeltoMacMigrationJob>();
+        return job && job->phase != Phase::cancelled && job->phase != Phase::completed;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 }  // namespace
@@ -164,8 +183,19 @@ ZeltoMacMigrationView::Start ZeltoMacMigrationView::freeLocal(ZeltoSettingsStore
     return [&settings, uiTesting, repository](ZeltoConnectedAccount& account) {
         const ZeltoFreeLocalProfile profile =
             ZeltoFreeLocalProfile::load(settings, uiTesting).value_or(ZeltoFreeLocalProfile{});
+        const QString folder = QFileInfo(repository.url()).absolutePath();
         Engine parts;
-        parts.device = ZeltoMacMigrationInstallation::freeLocal(QFileInfo(repository.url()).absolutePath(), profile);
+        try {
+            parts.device = ZeltoMacMigrationInstallation::freeLocal(folder, profile);
+        } catch (const ZeltoError&) {
+            // A migration under way signs with the identifier its business
+            // records: the sheet says it waits for it, and where it is
+            // taken back.
+            if (ZeltoFreeInstallation::kept(folder).unreadable && migrationUnderWay(repository))
+                throw ZeltoError::storage(QString::fromUtf16(kWaitsForInstallation).arg(
+                    QLatin1String(ZeltoFreeInstallation::kFileName)));
+            throw;
+        }
         parts.coordinator = std::make_unique<ZeltoMacMigrationCoordinator>(repository, account, *parts.device,
                                                                            ZeltoClock::system());
         return parts;
@@ -377,10 +407,22 @@ void ZeltoMacMigrationView::rebuild()
     layout->setSpacing(14);
     const std::optional<ZeltoMacMigrationJob>& job =
         m_engine.coordinator ? m_engine.coordinator->state().job : std::optional<ZeltoMacMigrationJob>();
-    if (job && job->phase != Phase::cancelled)
+    if (job && job->phase != Phase::cancelled) {
         layout->addWidget(jobView(*job));
-    else
+    } else {
         layout->addWidget(chooser());
+        if (QWidget* counts = carried())
+            layout->addWidget(counts);
+        // Counted once, when the chooser is first shown: the business is
+        // read on a worker, and the form is made again when it is counted.
+        if (m_engine.coordinator && !m_estimateAsked) {
+            m_estimateAsked = true;
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_engine.coordinator)
+                    m_engine.coordinator->estimate();
+            }, Qt::QueuedConnection);
+        }
+    }
     layout->addStretch(1);
     form->setEnabled(!busy);
     // The old form may be the one whose button is being pressed: it goes
@@ -473,7 +515,11 @@ QWidget* ZeltoMacMigrationView::chooser()
                                             "local en consulta mientras dure la migración.")));
         QPushButton* prepare =
             button(QStringLiteral("zelto-migration-prepare"), QStringLiteral("Preparar respaldo para este destino"));
-        prepare->setEnabled(m_engine.coordinator && !accountBusy);
+        // A business sure to be refused is not prepared: the sheet says why
+        // below, and a preparation would only say it later.
+        const std::optional<ZeltoMacMigrationEstimate>& estimate =
+            m_engine.coordinator ? m_engine.coordinator->state().estimate : std::optional<ZeltoMacMigrationEstimate>();
+        prepare->setEnabled(m_engine.coordinator && !accountBusy && !(estimate && estimate->refusal()));
         connect(prepare, &QPushButton::clicked, this, &ZeltoMacMigrationView::prepare);
         rows->addWidget(prepare, 0, Qt::AlignLeft);
     } else {
@@ -483,6 +529,43 @@ QWidget* ZeltoMacMigrationView::chooser()
         QPushButton* open = button(QStringLiteral("zelto-migration-open-connected"), QStringLiteral("Abrir Cuenta conectada"));
         connect(open, &QPushButton::clicked, this, &ZeltoMacMigrationView::handOver);
         rows->addWidget(open, 0, Qt::AlignLeft);
+    }
+    return group;
+}
+
+QWidget* ZeltoMacMigrationView::carried()
+{
+    if (!m_engine.coordinator)
+        return nullptr;
+    const ZeltoMacMigrationCoordinator::State& state = m_engine.coordinator->state();
+    if (!state.estimate && !state.estimating)
+        return nullptr;
+    QGroupBox* group = section(QStringLiteral("Lo que se llevará"));
+    group->setObjectName(QStringLiteral("zelto-migration-carried"));
+    auto* rows = new QVBoxLayout(group);
+    if (!state.estimate) {
+        rows->addWidget(note(QStringLiteral("zelto-migration-carried-counting"),
+                             QStringLiteral("Contando lo que se llevará…")));
+        return group;
+    }
+    const ZeltoMacMigrationEstimate& estimate = *state.estimate;
+    rows->addWidget(valueRow(QStringLiteral("zelto-migration-carried-products"), QStringLiteral("Productos y servicios"),
+                             grouped(estimate.productCount)));
+    rows->addWidget(valueRow(QStringLiteral("zelto-migration-carried-customers"), QStringLiteral("Clientes"),
+                             grouped(estimate.customerCount)));
+    rows->addWidget(
+        valueRow(QStringLiteral("zelto-migration-carried-sales"), QStringLiteral("Ventas"), grouped(estimate.saleCount)));
+    rows->addWidget(valueRow(QStringLiteral("zelto-migration-carried-closures"), QStringLiteral("Cierres de caja"),
+                             grouped(estimate.closedShiftCount)));
+    rows->addWidget(valueRow(QStringLiteral("zelto-migration-carried-photos"), QStringLiteral("Fotos de productos"),
+                             grouped(estimate.photoCount)));
+    if (const std::optional<QString> refusal = estimate.refusal()) {
+        auto* line = new QLabel(*refusal);
+        line->setTextFormat(Qt::PlainText);
+        line->setWordWrap(true);
+        line->setStyleSheet(QString::fromLatin1(kOrange));
+        ZeltoAccessibility::identify(line, QStringLiteral("zelto-migration-carried-refusal"), *refusal);
+        rows->addWidget(line);
     }
     return group;
 }
@@ -503,8 +586,11 @@ QWidget* ZeltoMacMigrationView::jobView(const ZeltoMacMigrationJob& job)
                              job.labels.branch + QStringLiteral(" · ") + job.labels.registerName));
     rows->addWidget(valueRow(QStringLiteral("zelto-migration-products"), QStringLiteral("Productos y servicios"),
                              grouped(counts.productCount)));
+    // The walk-in customer, which every business has, is not imported: the
+    // job counts it, as the service is told.
     rows->addWidget(valueRow(QStringLiteral("zelto-migration-customers-sales"), QStringLiteral("Clientes y ventas"),
-                             grouped(counts.customerCount) + QStringLiteral(" · ") + grouped(counts.saleCount)));
+                             grouped(std::max<int64_t>(0, counts.customerCount - 1)) + QStringLiteral(" · ")
+                                 + grouped(counts.saleCount)));
     rows->addWidget(valueRow(QStringLiteral("zelto-migration-shifts-held"), QStringLiteral("Cierres y órdenes en espera"),
                              grouped(counts.closedShiftCount) + QStringLiteral(" · ") + grouped(counts.heldOrderCount)));
     if (const auto& remote = job.remote) {

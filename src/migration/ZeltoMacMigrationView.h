@@ -89,6 +89,9 @@ private:
     // As tall as the form asks, within the screen.
     void fitToForm();
     QWidget* chooser();
+    // What the business would carry, before a preparation, and the refusal
+    // it is sure to meet; nothing while it was not counted.
+    QWidget* carried();
     QWidget* jobView(const ZeltoMacMigrationJob& job);
     bool isBusy() const;
 
@@ -107,6 +110,8 @@ private:
     std::optional<ZeltoCancelToken> m_preparation;
     // Whether the form shown was made for a run.
     bool m_formBusy = false;
+    // The business was asked to be counted for the destination chooser.
+    bool m_estimateAsked = false;
 
     QPushButton* m_close = nullptr;
     QScrollArea* m_scroll = nullptr;

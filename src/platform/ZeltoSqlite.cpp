@@ -197,6 +197,19 @@ ZeltoSqliteStatement ZeltoSqlite::prepareKept(std::string_view sql)
     return ZeltoSqliteStatement(m_db, statement, &slot->second);
 }
 
+void ZeltoSqlite::rewriteFirstPage()
+{
+    // SQLite leaves out of a commit a row updated to the value it holds,
+    // but always marks the header's page written when a cookie is set.
+    int64_t version = 0;
+    {
+        ZeltoSqliteStatement read = prepare("PRAGMA user_version;");
+        if (read.step())
+            version = read.int64(0);
+    }
+    exec("PRAGMA user_version = " + std::to_string(version) + ";");
+}
+
 int ZeltoSqlite::changes() const
 {
     return sqlite3_changes(m_db);

@@ -141,6 +141,12 @@ public:
     // part at a time, so a value of a hundred megabytes is never held whole.
     void readBlob(const char* table, const char* column, int64_t rowid,
                   const std::function<void(std::string_view)>& piece);
+    // Inside a write transaction: writes the file's first page again as it
+    // is (its header's user version set to the value it holds), so that the
+    // commit writes a page even when nothing else changed. In write-ahead
+    // log mode that commit is a record at the end of the log that the
+    // shared index names, written over whatever lies past that end.
+    void rewriteFirstPage();
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
     int64_t lastInsertRowId() const;

@@ -42,7 +42,7 @@ ZeltoConnectedPDFSheet::ZeltoConnectedPDFSheet(ZeltoConnectedDocument document, 
     } catch (const std::exception& error) {
         m_error = ZeltoOperationWidgets::failureText(error);
     }
-    m_preview = new ZeltoPDFPreview(m_pdf.get(), this);
+    m_preview = new ZeltoPDFPreview(m_document.title, m_pdf.get(), this);
     m_preview->setObjectName(QStringLiteral("zelto-connected-document-preview"));
     m_preview->setVisible(m_pdf != nullptr);
     column->addWidget(m_preview, 1);

@@ -4,14 +4,17 @@
 #include <QVBoxLayout>
 
 #include "pdf/ZeltoPDFSystem.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 
-ZeltoPDFPreview::ZeltoPDFPreview(QPdfDocument* document, QWidget* parent) : QWidget(parent)
+ZeltoPDFPreview::ZeltoPDFPreview(const QString& spokenName, QPdfDocument* document, QWidget* parent)
+    : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     if (const ZeltoPDFSystem* system = ZeltoPDFSystem::find()) {
         m_view = system->makeView(this);
+        ZeltoAccessibility::label(m_view, spokenName);
         column->addWidget(m_view);
     } else {
         QLabel* unavailable = ZeltoOperationWidgets::failureLabel(this);

@@ -23,6 +23,7 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoTypography.h"
 
 namespace {
@@ -93,7 +94,7 @@ ZeltoReceiptView::ZeltoReceiptView(ZeltoSale sale, bool afterCheckout, ZeltoTher
     // Small enough that the sheet, with its rows below the document, fits a
     // window at its minimum size; the preview scrolls and grows with room.
     m_document->setMinimumHeight(240);
-    m_previewView = new ZeltoPDFPreview(nullptr, m_document);
+    m_previewView = new ZeltoPDFPreview(QStringLiteral("Comprobante"), nullptr, m_document);
     m_previewView->setObjectName(QStringLiteral("receipt-preview"));
     m_document->addWidget(m_previewView);
     m_unavailablePage = new QWidget(m_document);
@@ -156,6 +157,8 @@ ZeltoReceiptView::ZeltoReceiptView(ZeltoSale sale, bool afterCheckout, ZeltoTher
     });
     buttons->addWidget(done);
     column->addLayout(buttons);
+    // Shown, the receipt has the keys on "Listo", the next sale's way.
+    ZeltoTabOrder::openOn(done);
 
     connect(&m_printer, &ZeltoThermalPrinter::changed, this, &ZeltoReceiptView::followPrinter);
     prepareReceipt();

@@ -165,3 +165,40 @@ std::vector<ZeltoThermalCashClose::Row> ZeltoThermalCashClose::cashRows() const
         rows.push_back(std::move(row));
     return rows;
 }
+
+std::vector<ZeltoThermalCashClose::Row> ZeltoThermalCashClose::rows() const
+{
+    const bool live = identity.live;
+    std::vector<Row> rows{{QStringLiteral("Fondo inicial"), figures.openingCents},
+                          {QStringLiteral("Ventas del turno"), figures.salesCents},
+                          {QStringLiteral("Efectivo"), figures.cashCents}};
+    // The local register does not tell debit from credit cards.
+    if (live) {
+        rows.push_back({QStringLiteral("Tarjeta débito"), figures.debitCardCents});
+        rows.push_back({QStringLiteral("Tarjeta crédito"), figures.creditCardCents});
+    } else {
+        rows.push_back({QStringLiteral("Tarjeta"), figures.debitCardCents});
+    }
+    rows.push_back({QStringLiteral("Transferencia"), figures.transferCents});
+    // The local register sells on no customer's credit. What a sale charged
+    // to a customer's credit still owes is in "Crédito emitido" and on the
+    // customer's account; this row holds what the other sales still owe.
+    if (live) {
+        rows.push_back({QStringLiteral("Crédito emitido"), figures.storeCreditCents});
+        rows.push_back({QString::fromUtf8(kOwedRow), figures.onAccountCents});
+    }
+    rows.push_back({QStringLiteral("Descuentos"), figures.discountCents});
+    rows.push_back({live ? QStringLiteral("Impuestos") : QStringLiteral("IVA"), figures.taxCents});
+    for (Row& row : drawerRows())
+        rows.push_back(std::move(row));
+    return rows;
+}
+
+QString ZeltoThermalCashClose::salesCount() const
+{
+    const auto counted = [](int64_t count, const QString& one, const QString& many) -> QString {
+        return QString::number(count) + u' ' + (count == 1 ? one : many);
+    };
+    return counted(figures.ordersCount, QStringLiteral("venta"), QStringLiteral("ventas")) + QStringLiteral(" · ")
+           + counted(figures.mixedOrdersCount, QStringLiteral("pago mixto"), QStringLiteral("pagos mixtos"));
+}

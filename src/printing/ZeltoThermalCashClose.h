@@ -19,6 +19,10 @@ struct ZeltoShift;
 // connected session. Only values that passed every check exist, so the
 // ticket never prints inconsistent figures.
 struct ZeltoThermalCashClose {
+    // What the shift's sales still owed at the close, those charged to a
+    // customer's credit aside: they are settled on her account.
+    static constexpr const char* kOwedRow = "Por cobrar (sin crédito)";
+
     // Who closed which register: the ticket's heading and footer.
     struct Identity {
         QString businessName;
@@ -105,6 +109,14 @@ struct ZeltoThermalCashClose {
     // The float, the cash of the valid sales and the rows above: what the
     // expected cash is the sum of.
     std::vector<Row> cashRows() const;
+    // Every amount above "Efectivo esperado", in the ticket's order: the
+    // float, the shift's sales and how each was settled (by tender, on the
+    // customer's credit, or still owed), discounts, taxes and the drawer's
+    // rows above. The cash screen, the close's report and its ticket all
+    // show these, so one close reads the same wherever it is read.
+    std::vector<Row> rows() const;
+    // "12 ventas · 2 pagos mixtos", one of each told in the singular.
+    QString salesCount() const;
 
     // A closed local shift with the sales recorded in it that were not
     // cancelled. A card payment of the local register counts as debit card.

@@ -829,7 +829,7 @@ void ZeltoThermalSettings::presentWidthGuide()
     connect(close, &QPushButton::clicked, sheet, &QDialog::reject);
     header->addWidget(close);
     column->addLayout(header);
-    auto* preview = new ZeltoPDFPreview(guide.document.get(), sheet);
+    auto* preview = new ZeltoPDFPreview(QStringLiteral("Guía de ancho"), guide.document.get(), sheet);
     column->addWidget(preview, 1);
     // The sheet holds the document until it is gone itself, after its preview.
     connect(sheet, &QDialog::finished, sheet, [document = guide.document] { (void)document; });

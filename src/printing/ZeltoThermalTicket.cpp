@@ -412,34 +412,12 @@ QByteArray cashClose(const ZeltoThermalCashClose& close, const ZeltoThermalProfi
     ticket.text(QStringLiteral("Apertura: ") + dateTime(close.openedAt, close.timeZone));
     ticket.text(QStringLiteral("Cierre: ") + dateTime(close.closedAt, close.timeZone));
     ticket.divider();
-    ticket.amount(QStringLiteral("Fondo inicial"), figures.openingCents);
-    ticket.amount(QStringLiteral("Ventas del turno"), figures.salesCents);
-    ticket.amount(QStringLiteral("Efectivo"), figures.cashCents);
-    // The local register does not tell debit from credit cards.
-    if (identity.live) {
-        ticket.amount(QStringLiteral("Tarjeta débito"), figures.debitCardCents);
-        ticket.amount(QStringLiteral("Tarjeta crédito"), figures.creditCardCents);
-    } else {
-        ticket.amount(QStringLiteral("Tarjeta"), figures.debitCardCents);
-    }
-    ticket.amount(QStringLiteral("Transferencia"), figures.transferCents);
-    // The local register sells on no customer's credit.
-    if (identity.live) {
-        ticket.amount(QStringLiteral("Crédito emitido"), figures.storeCreditCents);
-        ticket.amount(QStringLiteral("Por cobrar"), figures.onAccountCents);
-    }
-    ticket.amount(QStringLiteral("Descuentos"), figures.discountCents);
-    ticket.amount(identity.live ? QStringLiteral("Impuestos") : QStringLiteral("IVA"), figures.taxCents);
-    for (const ZeltoThermalCashClose::Row& row : close.drawerRows())
+    for (const ZeltoThermalCashClose::Row& row : close.rows())
         ticket.amount(row.label, row.cents);
     ticket.amount(QStringLiteral("Efectivo esperado"), figures.expectedCents);
     ticket.amount(QStringLiteral("Efectivo contado"), figures.countedCents);
     ticket.amount(QStringLiteral("DIFERENCIA"), figures.countedCents - figures.expectedCents);
-    const auto counted = [](int64_t count, const QString& one, const QString& many) -> QString {
-        return QString::number(count) + u' ' + (count == 1 ? one : many);
-    };
-    ticket.text(counted(figures.ordersCount, QStringLiteral("venta"), QStringLiteral("ventas")) + QStringLiteral(" · ")
-                + counted(figures.mixedOrdersCount, QStringLiteral("pago mixto"), QStringLiteral("pagos mixtos")));
+    ticket.text(close.salesCount());
     if (close.bankDepositCents && *close.bankDepositCents >= 1)
         ticket.amount(QStringLiteral("Depósito bancario declarado"), *close.bankDepositCents);
     if (!close.note.isEmpty())

@@ -105,8 +105,9 @@ using ServiceDetails = ZeltoConnectedSaleJournal::ReceiptDetails;
 // The pre-check of one portion of a restaurant table account.
 struct Precheck {
     struct Line {
-        QString name;
-        int64_t quantity = 0;
+        // The line as the pre-check's screen names it: "2 × Café", an
+        // article's rest, a part by amount by its name alone.
+        QString text;
         int64_t totalCents = 0;
 
         bool operator==(const Line&) const = default;

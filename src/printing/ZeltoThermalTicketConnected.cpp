@@ -294,7 +294,7 @@ QByteArray servePrecheck(const Precheck& precheck, const QString& table, const Q
     ticket.row(QStringLiteral("Fecha"), dateTime(createdAt, business.timezone));
     ticket.divider();
     for (const Precheck::Line& line : precheck.lines)
-        ticket.amount(QString::number(line.quantity) + QStringLiteral(" × ") + line.name, line.totalCents);
+        ticket.amount(line.text, line.totalCents);
     ticket.divider();
     ticket.amount(QStringLiteral("Subtotal"), precheck.subtotalCents);
     ticket.amount(QStringLiteral("Impuestos"), precheck.taxCents);

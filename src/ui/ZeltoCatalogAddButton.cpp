@@ -28,6 +28,13 @@ void ZeltoCatalogAddButton::setItem(const ZeltoCatalogItem& item, bool canAdd)
 {
     m_item = item;
     setAccessibleName(QStringLiteral("Agregar ") + item.name);
+    // What the tile draws beside it, its price and what is left, is heard
+    // after its name.
+    QStringList drawn{item.price, item.availability()};
+    if (item.quantityInOrder > 0)
+        drawn << item.quantityLabel();
+    drawn.removeAll(QString());
+    setAccessibleDescription(drawn.join(QStringLiteral(", ")));
     setEnabled(canAdd && item.allowsAddition());
     setToolTip(item.addHelp(canAdd));
 }

@@ -9,7 +9,8 @@
 // The "+" of one tile: a 32-point square that adds one unit of the article.
 // Disabled while the order is locked or the article allows no more units,
 // with the reason as its help. Every add button of a catalog carries the
-// catalog's one identifier; its spoken label names the article.
+// catalog's one identifier; its spoken label names the article, and its
+// description says the price and the availability the tile draws.
 class ZeltoCatalogAddButton final : public QPushButton {
     Q_OBJECT
 

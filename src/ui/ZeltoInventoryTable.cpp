@@ -8,11 +8,12 @@
 #include <QTableView>
 
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoTable.h"
 
 QTableView* ZeltoInventoryTable::make(QAbstractItemModel* model, int articleColumn, const QString& identifier,
                                       QWidget* parent)
 {
-    auto* table = new QTableView(parent);
+    auto* table = zeltoTable<QTableView>(parent);
     ZeltoAccessibility::identify(table, identifier, QStringLiteral("Inventario"));
     table->setModel(model);
     table->verticalHeader()->hide();

@@ -13,12 +13,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QStandardPaths>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -34,6 +36,41 @@
 namespace ZeltoOperationWidgets {
 
 namespace {
+
+// Follows a label's width: its least height is that of the tallest of the
+// texts it may show, laid out at that width.
+class TallestText final : public QObject {
+public:
+    TallestText(QLabel* label, QStringList texts) : QObject(label), m_label(label), m_texts(std::move(texts))
+    {
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        const QRect room(0, 0, m_label->contentsRect().width() - 2 * m_label->margin(), 1 << 20);
+        if (room.width() <= 0)
+            return;
+        int tallest = 0;
+        for (const QString& text : m_texts)
+            tallest = std::max(tallest, m_label->fontMetrics().boundingRect(room, Qt::TextWordWrap, text).height());
+        const QMargins margins = m_label->contentsMargins();
+        m_label->setMinimumHeight(tallest + margins.top() + margins.bottom() + 2 * m_label->margin());
+    }
+
+    QLabel* m_label;
+    QStringList m_texts;
+};
+
 
 int layoutUnits(TextSize size)
 {
@@ -154,6 +191,13 @@ QLabel* secondary(const QString& text, QWidget* parent)
     return result;
 }
 
+void keepTallestOf(QLabel* label, const QStringList& texts)
+{
+    // A shorter text at the top of the room kept, where the taller starts.
+    label->setAlignment((label->alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop);
+    new TallestText(label, texts);
+}
+
 QWidget* amountRow(const QString& title, const QString& value, QWidget* parent, QLabel** titleLabel,
                    QLabel** valueLabel)
 {
@@ -211,6 +255,29 @@ void showFailure(QLabel* label, const QString& message)
 {
     label->setText(message);
     label->setVisible(!message.isEmpty());
+}
+
+void showOutcome(QLabel* line, const std::optional<QString>& text)
+{
+    const bool fresh = text && (!line->isVisible() || line->text() != *text);
+    line->setText(text.value_or(QString()));
+    line->setVisible(text.has_value());
+    if (!fresh)
+        return;
+    // Once the layout has given the line its place.
+    QMetaObject::invokeMethod(
+        line,
+        [line] {
+            if (!line->isVisible())
+                return;
+            for (QWidget* holder = line->parentWidget(); holder; holder = holder->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(holder); area && area->widget()
+                                                                     && area->widget()->isAncestorOf(line)) {
+                    area->ensureWidgetVisible(line);
+                    return;
+                }
+        },
+        Qt::QueuedConnection);
 }
 
 QPushButton* prominentButton(const QString& text, QWidget* parent)

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <QFont>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include "platform/ZeltoClock.h"
 
@@ -57,6 +59,10 @@ QLabel* heading(const QString& text, TextSize size, QWidget* parent = nullptr);
 QLabel* secondaryLine(const QString& text, QWidget* parent = nullptr);
 // A label in the secondary (dimmed) style that wraps its text.
 QLabel* secondary(const QString& text, QWidget* parent = nullptr);
+// Keeps a label that wraps as tall, at whatever width it is given, as the
+// tallest of the `texts` it may show, so that showing another of them moves
+// nothing below it.
+void keepTallestOf(QLabel* label, const QStringList& texts);
 // A secondary text after its symbol (a ZeltoCatalogSymbol name) in the
 // same dimmed colour, as a notice under a form's inputs.
 QWidget* symbolNotice(const QString& text, const QString& symbol, QWidget* parent = nullptr);
@@ -82,6 +88,11 @@ void addAmountRows(QVBoxLayout* rows, const ZeltoTotals& totals,
 QLabel* failureLabel(QWidget* parent = nullptr);
 // Shows `message` in the failure line; an empty message hides it.
 void showFailure(QLabel* label, const QString& message);
+// Shows what an operation of a pane came to on `line`, or hides the line
+// when there is nothing to say. A new text is brought into view in the
+// scroll area that holds the line: below a long form it would land under
+// the window's edge, unread.
+void showOutcome(QLabel* line, const std::optional<QString>& text);
 
 // A single-line field holding `text`, showing `placeholder` while empty.
 QLineEdit* textField(const QString& text, const QString& placeholder, QWidget* parent = nullptr);

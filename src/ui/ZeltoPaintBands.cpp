@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace ZeltoPaintBands {
@@ -25,9 +26,29 @@ bool onWholePixels(const QPainter& painter)
            && whole(transform.dx()) && whole(transform.dy());
 }
 
-void clipped(QPainter& painter, const QRect& clip, const std::function<void()>& draw)
+// Where the painter can still leave pixels, in its own coordinates: the
+// part of a widget Qt asked to paint again (its engine's system clip, in the
+// device's pixels) within any clip of the painter's own. A band outside it
+// leaves none, but would still make its paths, gradients and copies: a
+// small part of a tall surface (a count, a row) asks for one or two bands.
+QRect reachable(const QPainter& painter, const QRect& area)
 {
-    if (clip.isEmpty())
+    QRect reach = area;
+    const QPaintEngine* engine = painter.paintEngine();
+    if (engine && !engine->systemClip().isEmpty()) {
+        bool invertible = false;
+        const QTransform toPainter = painter.deviceTransform().inverted(&invertible);
+        if (invertible)
+            reach &= toPainter.mapRect(QRectF(engine->systemClip().boundingRect())).toAlignedRect();
+    }
+    if (painter.hasClipping())
+        reach &= painter.clipBoundingRect().toAlignedRect();
+    return reach;
+}
+
+void clipped(QPainter& painter, const QRect& clip, const std::function<void()>& draw, const QRect& reach)
+{
+    if (clip.isEmpty() || !clip.intersects(reach))
         return;
     painter.save();
     painter.setClipRect(clip, Qt::IntersectClip);
@@ -41,11 +62,13 @@ int rowsOnDevice(const QPainter& painter, int rows)
     return std::max(1, int(rows / std::max(qreal(1), std::abs(painter.deviceTransform().m22()))));
 }
 
-void bands(QPainter& painter, const QRect& area, const std::function<void()>& draw, int rows = kRows)
+void bands(QPainter& painter, const QRect& area, const std::function<void()>& draw, const QRect& reach,
+           int rows = kRows)
 {
     rows = rowsOnDevice(painter, rows);
     for (int row = area.top(); row <= area.bottom(); row += rows)
-        clipped(painter, QRect(area.left(), row, area.width(), std::min(rows, area.bottom() + 1 - row)), draw);
+        clipped(painter, QRect(area.left(), row, area.width(), std::min(rows, area.bottom() + 1 - row)), draw,
+                reach);
 }
 
 }  // namespace
@@ -56,7 +79,7 @@ void draw(QPainter& painter, const QRect& area, const std::function<void()>& dra
         draw();
         return;
     }
-    bands(painter, area, draw, rows);
+    bands(painter, area, draw, reachable(painter, area), rows);
 }
 
 void drawOpaque(QPainter& painter, const QRect& area, const std::function<void(QPainter& band)>& draw)
@@ -70,8 +93,11 @@ void drawOpaque(QPainter& painter, const QRect& area, const std::function<void(Q
         return;
     }
     const int rows = rowsOnDevice(painter, kImageRows);
+    const QRect reach = reachable(painter, area);
     for (int row = area.top(); row <= area.bottom(); row += rows) {
         const QRect band(area.left(), row, area.width(), std::min(rows, area.bottom() + 1 - row));
+        if (!band.intersects(reach))
+            continue;
         // Whatever the drawing leaves uncovered stays transparent and shows
         // what was under it.
         QImage image(band.size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -97,13 +123,15 @@ void drawRounded(QPainter& painter, const QRect& area, int corner, const std::fu
     const int upper = std::min(corner, (area.height() + 1) / 2);
     const int lower = std::min(corner, area.height() - upper);
     const int leftWidth = area.width() / 2;
+    const QRect reach = reachable(painter, area);
     const auto corners = [&](int top, int rows) {
-        clipped(painter, QRect(area.left(), top, leftWidth, rows), [&] { draw(true); });
-        clipped(painter, QRect(area.left() + leftWidth, top, area.width() - leftWidth, rows), [&] { draw(true); });
+        clipped(painter, QRect(area.left(), top, leftWidth, rows), [&] { draw(true); }, reach);
+        clipped(painter, QRect(area.left() + leftWidth, top, area.width() - leftWidth, rows), [&] { draw(true); },
+                reach);
     };
     corners(area.top(), upper);
     bands(painter, QRect(area.left(), area.top() + upper, area.width(), area.height() - upper - lower),
-          [&] { draw(false); });
+          [&] { draw(false); }, reach);
     corners(area.bottom() + 1 - lower, lower);
 }
 

@@ -11,6 +11,8 @@
 
 #include <libdeflate.h>
 
+#include "platform/ZeltoMemory.h"
+
 #include "domain/ZeltoLocalRaster.h"
 
 #if defined(__SSE2__)
@@ -502,6 +504,9 @@ QImage reduced(const QByteArray& png, const QSize& bound)
     std::vector<Pass> list = passes(header);
     const size_t expected = inflatedSize(list);
     auto bytes = std::make_unique_for_overwrite<uint8_t[]>(expected);
+    // Up to 134 MiB, which a program's first thumbnail takes fresh from the
+    // system: in large pages, one fault for 2 MiB instead of 512.
+    ZeltoMemory::preferLargePages(bytes.get(), expected);
     {
         const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(libdeflate_alloc_decompressor());
         if (!decompressor)

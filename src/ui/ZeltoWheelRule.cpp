@@ -1,10 +1,13 @@
 #include "ui/ZeltoWheelRule.h"
 
+#include <optional>
+
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QObject>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -18,6 +21,43 @@ bool holdsValue(const QObject* object)
     // meant to move.
     return qobject_cast<const QComboBox*>(object) || qobject_cast<const QAbstractSpinBox*>(object)
            || (qobject_cast<const QAbstractSlider*>(object) && !qobject_cast<const QScrollBar*>(object));
+}
+
+// Set on a control the person chose, by a click or the keyboard.
+constexpr const char* kChosen = "zeltoWheelChosen";
+
+// The control holding a value that `object` is, or is part of (a spin box's
+// text field), within its window.
+QWidget* valueControlOf(QObject* object)
+{
+    for (auto* widget = qobject_cast<QWidget*>(object); widget; widget = widget->parentWidget()) {
+        if (holdsValue(widget))
+            return widget;
+        if (widget->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+// What the focus coming to a control says about the person's choice: the
+// focus a click or a key brought chooses it; the focus a window gives as it
+// opens or comes to the front again, or a closed popup gives back, leaves the
+// choice as it was (none, in a window just opened); the program moving it
+// chooses nothing.
+std::optional<bool> choiceBy(Qt::FocusReason reason)
+{
+    switch (reason) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        return std::nullopt;
+    default:
+        return false;
+    }
 }
 
 class WheelRule final : public QObject {
@@ -35,10 +75,42 @@ protected:
                 control->setFocusPolicy(Qt::StrongFocus);
             return false;
         }
-        if (event->type() != QEvent::Wheel || !holdsValue(watched))
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (holdsValue(watched))
+                if (const std::optional<bool> chosen = choiceBy(static_cast<const QFocusEvent*>(event)->reason()))
+                    watched->setProperty(kChosen, *chosen);
+            return false;
+        case QEvent::FocusOut:
+        case QEvent::Hide:
+            // The choice ends when the person goes on to another control of
+            // the window, whatever moved the focus there, or when the control
+            // is hidden (a sheet opened again is not chosen again); a popup
+            // of its own or another window in front leaves it.
+            if (holdsValue(watched) && watched->property(kChosen).toBool()) {
+                const QWidget* next = QApplication::focusWidget();
+                const auto* control = static_cast<QWidget*>(watched);
+                if (event->type() == QEvent::Hide || (next && next != control && next->window() == control->window()))
+                    watched->setProperty(kChosen, false);
+            }
+            return false;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            // A click on the control that already had the focus, or a key
+            // typed into it, chooses it as well.
+            if (QWidget* control = valueControlOf(watched))
+                control->setProperty(kChosen, true);
+            return false;
+        case QEvent::Wheel:
+            break;
+        default:
+            return false;
+        }
+        if (!holdsValue(watched))
             return false;
         auto* control = static_cast<QWidget*>(watched);
-        if (control->hasFocus())
+        if (control->hasFocus() && control->property(kChosen).toBool())
             return false;
         // Offered to what holds the control, nearest first, until one takes
         // it (the scroll area's viewport does): handed on here rather than

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoTypography.h"
 
 namespace ZeltoWorkspacePopover {
@@ -30,6 +31,9 @@ void showBelow(QFrame* popover, const QWidget* anchor)
     popover->adjustSize();
     popover->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
     popover->show();
+    // A popup takes the keys at once: on its first control.
+    if (!popover->focusWidget())
+        ZeltoTabOrder::focusFirst(popover);
 }
 
 }  // namespace ZeltoWorkspacePopover

@@ -12,10 +12,14 @@
 #include "local/engine/ZeltoIssuedFolios.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "local/freelocal/ZeltoFreeBackupCopies.h"
+#include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
 #include "migration/wire/MigrationTestJob.h"
+#include "platform/ZeltoDeferredRelease.h"
 #include "support/LayoutCheck.h"
+#include "support/SqliteHolder.h"
 #include "support/TestChild.h"
+#include "support/TestSqliteFiles.h"
 
 // Restores the backup at arguments[1] over the free local business at
 // arguments[0] and kills itself once the safety copy of the business it
@@ -36,6 +40,21 @@ ZELTO_TEST_CHILD(restoreFreeBusinessKilledWhileCopying)
     ZeltoFreeBackup::restore(ZeltoFreeBackup::read(arguments.at(1)), repository, *repository.storedRevision(),
                              [folder] { return ZeltoFreeInstallation::identifier(folder); }, ZeltoClock::system(), {},
                              progress, observe);
+    return 0;
+}
+
+// Restores the backup at arguments[1] over the free local business at
+// arguments[0], whose log is empty, and stops as its commit syncs the log
+// (after the sync of the log's header), the new business's pages written
+// there: says "stopped …" and waits to be killed.
+ZELTO_TEST_CHILD(restoreFreeBusinessStoppedAtItsCommit)
+{
+    const ZeltoDemoRepository repository(arguments.at(0), true);
+    const QString folder = QFileInfo(arguments.at(0)).absolutePath();
+    TestSqliteFiles::install();
+    TestSqliteFiles::stopAtChange(TestSqliteFiles::Change::Kind::sync, "-wal", 2);
+    ZeltoFreeBackup::restore(ZeltoFreeBackup::read(arguments.at(1)), repository, *repository.storedRevision(),
+                             [folder] { return ZeltoFreeInstallation::identifier(folder); });
     return 0;
 }
 
@@ -69,6 +88,16 @@ protected:
         return found.size() == 1 ? QDir(folder).filePath(found.front()) : QString();
     }
     bool bandShown() const { return named("zelto-free-migration-notice")->isVisibleTo(root.get()); }
+    // What was told is told once: the next start opens the register as
+    // usual.
+    void startAgainSayingNothing()
+    {
+        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+        startFreeLocal();
+        drainEvents();
+        EXPECT_FALSE(panelShown());
+        ASSERT_NE(view()->registerWindow(), nullptr);
+    }
 };
 
 TEST_F(ZeltoFreeLocalViewBesideTest, ADamagedFileBesideTheBusinessIsSetAsideAndToldOnceAndTheRegisterOpens)
@@ -147,12 +176,7 @@ TEST_F(ZeltoFreeLocalViewBesideTest, ADamagedFileBesideTheBusinessIsSetAsideAndT
         sellOne(QStringLiteral("Lápiz"), 1'200);
         EXPECT_EQ(view()->openRegister()->state().sales.front().order.number, int64_t(++sold));
 
-        // Told once: the next start opens the register as usual.
-        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
-        startFreeLocal();
-        drainEvents();
-        EXPECT_FALSE(panelShown());
-        ASSERT_NE(view()->registerWindow(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(startAgainSayingNothing());
         // What was set aside is kept for whoever looks into it.
         EXPECT_TRUE(ZeltoFiles::exists(setAside));
         ASSERT_TRUE(QFileInfo(setAside).isDir() && !QFileInfo(setAside).isSymLink() ? QDir(setAside).removeRecursively()
@@ -198,6 +222,81 @@ TEST_F(ZeltoFreeLocalViewBesideTest, TheUnfinishedSafetyCopyOfAKilledRestoreIsCl
     EXPECT_EQ(messageText(), QStringLiteral("Zelto se cerró mientras restauraba un respaldo. La restauración no se "
                                             "aplicó: el negocio sigue como estaba."));
     EXPECT_EQ(listedCopies(), QStringList());
+    EXPECT_EQ(storedSales(), 2u);
+}
+
+// Files named like safety copies that cannot be one (no backup at all, a
+// copy cut short) are set aside at a start and told once over the open
+// business, instead of being listed as copies that every restore refuses;
+// the copy that can be one stays listed.
+TEST_F(ZeltoFreeLocalViewBesideTest, DamagedCopiesAreSetAsideAndToldOnceInsteadOfListed)
+{
+    openWithASale(QStringLiteral("Papelería Robles"));
+    const QString backups = beside(ZeltoFreeBackup::kBackupsFolder);
+    ASSERT_TRUE(QDir().mkpath(backups));
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(view()->openRegister()->repository());
+    ZeltoFiles::replaceAtomically(QDir(backups).filePath(QStringLiteral("zelto-antes-de-restaurar-1.json")), backup);
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    const QString words = QStringLiteral("zelto-antes-de-restaurar-2.json");
+    const QString cut = QStringLiteral("zelto-original-windows-3.json");
+    ZeltoFiles::replaceAtomically(QDir(backups).filePath(words), "dañado");
+    ZeltoFiles::replaceAtomically(QDir(backups).filePath(cut), backup.left(backup.size() / 2));
+
+    startFreeLocal();
+    drainEvents();
+    const QString wordsAside = onlyEntry(backups, words + QLatin1String(ZeltoFreeBackupCopies::kSetAsideMark));
+    const QString cutAside = onlyEntry(backups, cut + QLatin1String(ZeltoFreeBackupCopies::kSetAsideMark));
+    ASSERT_FALSE(wordsAside.isEmpty());
+    ASSERT_FALSE(cutAside.isEmpty());
+    EXPECT_TRUE(panelShown());
+    EXPECT_EQ(messageText(), QStringLiteral("Zelto no pudo leer 2 copias de la carpeta de copias y las guardó aparte "
+                                            "en la misma carpeta, con «.ilegible-» en su nombre. Ya no aparecen "
+                                            "entre las copias de este equipo."));
+    EXPECT_EQ(errorText(), QString());
+    EXPECT_EQ(listedCopies().size(), 1);
+    ASSERT_NE(view()->openRegister(), nullptr);
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+
+    // What was set aside is kept.
+    ASSERT_NO_FATAL_FAILURE(startAgainSayingNothing());
+    EXPECT_TRUE(ZeltoFiles::exists(wordsAside));
+    EXPECT_TRUE(ZeltoFiles::exists(cutAside));
+}
+
+// A restore killed at its commit while another program holds the file
+// open: the next start reads the file through the index of its log that
+// program shares, which names the log's end as it was before the commit.
+// What that start says of the restore must be what the start after that
+// program died without closing finds, which rebuilds the index from the
+// log itself.
+TEST_F(ZeltoFreeLocalViewBesideTest, AKilledRestoreToldNotAppliedIsNotFoundAppliedOnceAnotherProgramOnTheFileDies)
+{
+    openWithASale(QStringLiteral("Papelería Robles"));
+    const QString backup = files.filePath(QStringLiteral("respaldo.json"));
+    ZeltoFiles::replaceAtomically(backup, ZeltoFreeBackup::exportFrom(view()->openRegister()->repository()));
+    sellOne(QStringLiteral("Lápiz"), 1'200);
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    drainEvents();
+    ZeltoDeferredRelease::settle();
+
+    QProcess holder;
+    ASSERT_TRUE(SqliteHolder::start(holder, database()));
+    ASSERT_EQ(QFileInfo(database() + QStringLiteral("-wal")).size(), 0);
+    QProcess restoring;
+    TestChild::start(restoring, QStringLiteral("restoreFreeBusinessStoppedAtItsCommit"), {database(), backup});
+    ASSERT_TRUE(restoring.waitForReadyRead(60'000));
+    EXPECT_TRUE(restoring.readLine().startsWith("stopped sync")) << "the restore ended before its commit";
+    restoring.kill();
+    restoring.waitForFinished(30'000);
+
+    startFreeLocal();
+    drainEvents();
+    EXPECT_EQ(messageText(), QStringLiteral("Zelto se cerró mientras restauraba un respaldo. La restauración no se "
+                                            "aplicó: el negocio sigue como estaba."));
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    drainEvents();
+    ZeltoDeferredRelease::settle();
+    SqliteHolder::killWithoutClosing(holder);
     EXPECT_EQ(storedSales(), 2u);
 }
 
@@ -284,6 +383,84 @@ TEST_F(ZeltoFreeLocalViewBesideTest, ASecondProgramsRestoreButtonsSayWhyTheyRest
     EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
     other.closeWriteChannel();
     ASSERT_TRUE(other.waitForFinished(30'000));
+}
+
+// A damaged installation identifier keeps no business from opening: it is
+// set aside, told once, and the identifier the business is bound to takes
+// its place (a new one while no business is stored), so that the register,
+// and a migration signed with it, go on as they were.
+TEST_F(ZeltoFreeLocalViewBesideTest, ADamagedInstallationIdentifierIsSetAsideAndTheRegisterOpens)
+{
+    root->resize(1024, 768);
+    drainEvents();
+    const QString file = beside(ZeltoFreeInstallation::kFileName);
+    const QString aside = QStringLiteral("installation-id.ilegible-");
+    const QString recovered = QStringLiteral("Zelto no pudo leer el identificador de esta instalación y lo guardó "
+                                             "aparte como «%1». Tomó de nuevo el del negocio, así que la caja y su "
+                                             "migración siguen como estaban.");
+    const QString made = QStringLiteral("Zelto no pudo leer el identificador de esta instalación y lo guardó aparte "
+                                        "como «%1». Como no había negocio guardado, esta instalación tiene un "
+                                        "identificador nuevo.");
+    // Before any business is stored.
+    ASSERT_TRUE(QDir().mkpath(freeFolder()));
+    ZeltoFiles::replaceAtomically(file, "dañado");
+    startFreeLocal();
+    typeProfile(QStringLiteral("Papelería Robles"), QString());
+    click("zelto-free-open");
+    QString setAside = onlyEntry(freeFolder(), aside);
+    ASSERT_FALSE(setAside.isEmpty());
+    EXPECT_EQ(messageText(), made.arg(QFileInfo(setAside).fileName()));
+    EXPECT_EQ(errorText(), QString());
+    ASSERT_NE(view()->openRegister(), nullptr);
+    ASSERT_TRUE(QFile::remove(setAside));
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    const QByteArray identifier = *ZeltoFiles::read(file, 4'096);
+    EXPECT_EQ(view()->openRegister()->state().freeInstallationID, QString::fromUtf8(identifier.trimmed()));
+
+    const auto replaced = [&](const QByteArray& bytes) { return [&, bytes] { ZeltoFiles::replaceAtomically(file, bytes); }; };
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"words", replaced("dañado")},
+        {"cut short", replaced(identifier.left(12))},
+        {"larger than any", replaced(QByteArray(5'000, 'A'))},
+        {"a folder in its place",
+         [&] {
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_TRUE(QDir().mkpath(file));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+        c.damage();
+        startFreeLocal();
+        drainEvents();
+        // Told on the panel, over the business, which is open with its sale.
+        setAside = onlyEntry(freeFolder(), aside);
+        ASSERT_FALSE(setAside.isEmpty());
+        EXPECT_TRUE(panelShown());
+        EXPECT_EQ(messageText(), recovered.arg(QFileInfo(setAside).fileName()));
+        EXPECT_EQ(errorText(), QString());
+        ASSERT_NE(view()->openRegister(), nullptr);
+        EXPECT_EQ(view()->openRegister()->state().sales.size(), 1u);
+        EXPECT_EQ(ZeltoFiles::read(file, 4'096), identifier);
+        EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+        click("zelto-free-open");
+        EXPECT_FALSE(panelShown());
+
+        // Told once: the next start opens the register as usual.
+        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+        startFreeLocal();
+        drainEvents();
+        EXPECT_FALSE(panelShown());
+        ASSERT_NE(view()->registerWindow(), nullptr);
+        // What was set aside is kept for whoever looks into it.
+        ASSERT_TRUE(QFileInfo(setAside).isDir() ? QDir(setAside).removeRecursively() : QFile::remove(setAside));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -542,7 +544,10 @@ TEST_F(ZeltoFreeLocalViewTest, ARefusedRestoreSaysWhyInThePanelAndLosesNothing)
         {"an identifier that cannot be read",
          [&] { ZeltoFiles::replaceAtomically(identifierFile, QByteArray("dañado")); }, {},
          [&] { ZeltoFiles::replaceAtomically(identifierFile, identifier); },
-         QStringLiteral("No se pudo leer el identificador de esta instalación de Zelto Ondravel."), 0,
+         QStringLiteral("No se pudo leer el identificador de esta instalación de Zelto Ondravel, el archivo "
+                        "«installation-id» junto al negocio local. Abre el negocio local en Zelto Ondravel: lo "
+                        "guardará aparte y tomará de nuevo el identificador del negocio."),
+         0,
          confirmation("3 ventas", "$28.00", "4"), false},
         {"no room for the safety copy",
          [&] {
@@ -726,6 +731,56 @@ TEST_F(ZeltoFreeLocalViewTest, TheErrorAndTheNoticeTakeEachOthersPlaceAndMoveNoB
     EXPECT_NE(errorText(), QString());
     EXPECT_EQ(messageText(), QString());
     EXPECT_EQ(save->mapTo(root.get(), QPoint()), savedProfileAt);
+}
+
+// At 1,024 × 768 the copies of this computer take the room the window
+// leaves under the panel's buttons, in whole rows: six show whole, more
+// scroll a row at a time, and the buttons above stay where they were.
+TEST_F(ZeltoFreeLocalViewTest, TheCopiesTakeTheRoomTheWindowLeavesInWholeRows)
+{
+    openWithASale(QStringLiteral("Papelería Robles"));
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    auto* save = named<QWidget>("zelto-free-save-backup");
+    const QPoint saveAt = save->mapTo(root.get(), QPoint());
+    const QString folder = freeFolder() + QStringLiteral("/Backups");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    int made = 0;
+    // Copies a day apart, as restores leave them; the panel reads them as
+    // it comes up.
+    const auto copiesUpTo = [&](int count) {
+        for (; made < count; ++made)
+            ZeltoFiles::replaceAtomically(
+                QStringLiteral("%1/%2%3.json").arg(folder, QLatin1String(ZeltoFreeBackup::kPreviousPrefix),
+                                                   QString::number(made)),
+                QStringLiteral(R"({"createdAt":%1})").arg(788'000'000 + made * 86'400).toUtf8());
+        click("zelto-free-open");
+        chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    };
+    auto* list = named<QScrollArea>("zelto-free-copies-scroll");
+    const auto rowsIn = [&](bool whole) {
+        int count = 0;
+        for (QWidget* row : list->widget()->findChildren<QWidget*>(QStringLiteral("zelto-free-copy"))) {
+            const QRect place(row->mapTo(list->viewport(), QPoint()), row->size());
+            count += whole ? list->viewport()->rect().contains(place) : list->viewport()->rect().intersects(place);
+        }
+        return count;
+    };
+
+    copiesUpTo(6);
+    ASSERT_EQ(listedCopies().size(), 6);
+    EXPECT_EQ(rowsIn(true), 6);
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(save->mapTo(root.get(), QPoint()), saveAt);
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+
+    copiesUpTo(30);
+    ASSERT_EQ(listedCopies().size(), 30);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_EQ(rowsIn(false), rowsIn(true)) << "a row cut at the list's edge";
+    list->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(rowsIn(false), rowsIn(true)) << "a row cut at the list's edge, a step down";
+    EXPECT_EQ(save->mapTo(root.get(), QPoint()), saveAt);
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
 }
 
 TEST_F(ZeltoFreeLocalViewTest, TheBusinessOwnFilesPickedAsABackupAreRefusedWithoutOpeningThem)

@@ -78,4 +78,16 @@ TEST(ZeltoFreeRestoreWording, ADateThatIsNoCalendarDateIsSaidToBeUnknown)
     }
 }
 
+// The copies a start set aside are told in one sentence, by the mark their
+// names were given.
+TEST(ZeltoFreeRestoreWording, CopiesSetAsideAreToldInOneSentence)
+{
+    EXPECT_EQ(ZeltoFreeRestoreWording::copiesSetAsideText(1),
+              QStringLiteral("Zelto no pudo leer una copia de la carpeta de copias y la guardó aparte en la misma "
+                             "carpeta, con «.ilegible-» en su nombre. Ya no aparece entre las copias de este equipo."));
+    EXPECT_EQ(ZeltoFreeRestoreWording::copiesSetAsideText(3),
+              QStringLiteral("Zelto no pudo leer 3 copias de la carpeta de copias y las guardó aparte en la misma "
+                             "carpeta, con «.ilegible-» en su nombre. Ya no aparecen entre las copias de este equipo."));
+}
+
 }  // namespace

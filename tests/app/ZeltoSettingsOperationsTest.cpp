@@ -128,6 +128,14 @@ protected:
         const QStringList faults = LayoutCheck::faults(*window);
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     }
+    // Whole within the pane's view, once the scroll that brings it there ran.
+    void expectBroughtIntoView(const QWidget* line)
+    {
+        QWidget* viewport = pane()->viewport();
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return viewport->rect().contains(QRect(line->mapTo(viewport, QPoint(0, 0)), line->size()));
+        }, 2000)) << line->objectName().toStdString() << " lies outside the pane's view";
+    }
     void loadCash()
     {
         choose(OperationSettingsSection::cash);
@@ -264,13 +272,14 @@ TEST_F(SettingsOperationsTest, DiscountRulesShowEveryRoleTheyHoldWithUnitsAndKee
 
 // The branch's discount rules are what the register follows: the section
 // chosen again shows them first, never the company's left ticked, and each
-// level says which one rules this register. The company's edits wait,
+// level says which one rules this register, in words that agree with the
+// company's "Se aplica a todas las sucursales". The company's edits wait,
 // parked, until that level is chosen again.
 TEST_F(SettingsOperationsTest, TheBranchsRulesComeFirstAndEachLevelSaysWhichRulesTheRegister)
 {
     const QString branchRules = QStringLiteral("Configuración de la sucursal: es la que rige esta caja.");
-    const QString companyRules =
-        QStringLiteral("Valores de toda la empresa: esta caja se rige por la configuración de su sucursal.");
+    const QString companyRules = QStringLiteral("Valores de toda la empresa: rigen las sucursales sin configuración "
+                                                "propia. La sucursal de esta caja tiene la suya.");
     const auto shown = [&](const char* name) {
         auto* line = find<QLabel>(name);
         return line && line->isVisible() ? line->text() : QString();
@@ -278,17 +287,27 @@ TEST_F(SettingsOperationsTest, TheBranchsRulesComeFirstAndEachLevelSaysWhichRule
     const auto governs = [&] { return shown("zelto-operation-governs"); };
     open();
     choose(OperationSettingsSection::discounts);
-    EXPECT_EQ(governs(), branchRules);
-    QCoreApplication::processEvents();
-    const QRect load = find<QPushButton>("zelto-operation-load")->geometry();
-    click("zelto-operation-global");
-    EXPECT_EQ(governs(), companyRules);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(find<QPushButton>("zelto-operation-load")->geometry(), load) << "nothing moves for the other sentence";
+    // Nothing moves for the other sentence, where the company's takes more
+    // lines than the branch's too.
+    for (const int width : {800, 1024}) {
+        SCOPED_TRACE(width);
+        if (model().state().global)
+            click("zelto-operation-global");
+        window->resize(width, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(governs(), branchRules);
+        const QRect load = find<QPushButton>("zelto-operation-load")->geometry();
+        click("zelto-operation-global");
+        EXPECT_EQ(governs(), companyRules);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(find<QPushButton>("zelto-operation-load")->geometry(), load);
+    }
     EXPECT_EQ(find<QCheckBox>("zelto-operation-global")->accessibleName(), "Configuración global de la empresa");
     click("zelto-operation-load");
     settle();
     EXPECT_EQ(shown("zelto-operation-description"), "Reglas de toda la empresa");
+    EXPECT_EQ(shown("zelto-operation-all-branches"), "Se aplica a todas las sucursales");
+    EXPECT_EQ(governs(), companyRules);
     type("zelto-operation-value-maxDiscountBasisPoints", "25");
     expectLaidOut();
 
@@ -303,6 +322,7 @@ TEST_F(SettingsOperationsTest, TheBranchsRulesComeFirstAndEachLevelSaysWhichRule
     click("zelto-operation-load");
     settle();
     EXPECT_EQ(shown("zelto-operation-description"), "Reglas de la sucursal");
+    EXPECT_EQ(shown("zelto-operation-all-branches"), QString());
     EXPECT_EQ(find<QLineEdit>("zelto-operation-value-maxDiscountBasisPoints")->text(), "20");
 
     // The company's edit comes back when its level is chosen.
@@ -352,10 +372,22 @@ TEST_F(SettingsOperationsTest, TheSavesOutcomeIsBroughtIntoView)
     settle();
     auto* notice = find<QLabel>("zelto-operation-notice");
     ASSERT_EQ(notice->text(), "Configuración guardada en Quembino.");
-    QWidget* viewport = pane()->viewport();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return viewport->rect().contains(QRect(notice->mapTo(viewport, QPoint(0, 0)), notice->size()));
-    }, 2000)) << "the notice lies outside the pane's view";
+    expectBroughtIntoView(notice);
+}
+
+// The terminals' confirmation too, below their assignments and the
+// providers' connection, at the foot of the pane.
+TEST_F(SettingsOperationsTest, TheAssignmentsSaveIsBroughtIntoView)
+{
+    open();
+    click("zelto-terminal-load-assignments");
+    settle();
+    click("zelto-terminal-shared-clip:C-1");
+    click("zelto-terminal-save-assignments");
+    settle();
+    auto* notice = find<QLabel>("zelto-terminal-notice");
+    ASSERT_EQ(notice->text(), "Asignaciones guardadas en Quembino.");
+    expectBroughtIntoView(notice);
 }
 
 TEST_F(SettingsOperationsTest, AConfigurationSaveMeetsOneFaultAtATime)

@@ -308,7 +308,7 @@ TEST(ZeltoGuidePlaces, EveryLessonNamesPlacesTheProgramHas)
     for (const ZeltoSection section : ZeltoSections::allCases)
         sidebar.append(ZeltoSections::title(section));
     sidebar.append(ZeltoGuideModes::title(ZeltoGuideMode::connected));
-    const QRegularExpression entered(QStringLiteral("^Abre Ajustes(?: con \\S+)? y entra en ([^.;]+)[.;]"));
+    const QRegularExpression entered(QStringLiteral("^Abre Ajustes(?: con .+?)? y entra en ([^.;]+)[.;]"));
     const QRegularExpression place(QStringLiteral("^En ([A-ZÁÉÍÓÚ][^,]*),"));
     const QString team = ZeltoSettingsSections::title(ZeltoSettingsSection::team);
     int settingsSteps = 0;

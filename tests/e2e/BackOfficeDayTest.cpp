@@ -66,29 +66,10 @@ void typeSpanish(const char* name, const QString& text)
         QTest::sendKeyEvent(QTest::Click, line, Qt::Key_unknown, QString(letter), Qt::NoModifier);
 }
 
-// Selects the inventory's row of the article with this SKU.
-void selectArticle(const QString& sku)
-{
-    click("zelto-pos-inventory");
-    auto* table = waitShown<QTableView>("zelto-connected-inventory-table");
-    int row = -1;
-    waitFor(
-        [&] {
-            QAbstractItemModel* model = table->model();
-            for (row = 0; row < model->rowCount(); ++row)
-                if (model->index(row, ZeltoConnectedInventoryTableModel::sku).data().toString() == sku)
-                    return true;
-            return false;
-        },
-        QStringLiteral("the inventory's row of ") + sku);
-    table->clearSelection();
-    table->selectRow(row);
-}
-
 // A stock movement of the selected article: "stock SKU KIND QUANTITY BEFORE AFTER".
 void moveStock(const QString& sku, int kind, const QString& quantity, const QString& reason)
 {
-    selectArticle(sku);
+    ShopDaySteps::selectArticle(sku);
     chooseFromMenu("zelto-connected-inventory-actions", "zelto-connected-inventory-movement");
     auto* picker = waitShown<QComboBox>("zelto-connected-inventory-movement-kind");
     picker->setCurrentIndex(kind);
@@ -124,7 +105,7 @@ void newArticle(const QString& name, const QString& sku, const QString& price, c
     tellLayoutFaults(QStringLiteral("the new article"));
     click("zelto-connected-inventory-editor-save");
     waitFor([&] { return !editor->isVisible(); }, QStringLiteral("the new article saved"));
-    selectArticle(sku);
+    ShopDaySteps::selectArticle(sku);
     auto* table = waitShown<QTableView>("zelto-connected-inventory-table");
     const int row = table->selectionModel()->selectedRows().value(0).row();
     tell(QStringLiteral("article"),
@@ -309,15 +290,16 @@ void openTicket(const QString& title, const QString& description, const QString&
 }
 
 // A free local business kept on this computer before the shop moved to
-// Quembino, what the migration carries: 20 articles with photos as heavy as
-// a local photo may be, one of them without a category, and 200 sales that
-// keep their articles' photos.
+// Quembino, what the migration carries: 60 articles with photos as heavy as
+// a local photo may be (every third a PNG cut out on a see-through field),
+// one of them without a category, and 200 sales that keep their articles'
+// photos.
 void keepFreeLocalBusiness(ZeltoSettingsStore& settings)
 {
     ZeltoDemoRepository repository = ZeltoDemoRepository::freeLocalInApplicationSupport();
     FakeClock clock;
     ZeltoDemoState business =
-        photoShop(clock, ZeltoFreeInstallation::identifier(QFileInfo(repository.url()).absolutePath()));
+        photoShop(clock, ZeltoFreeInstallation::identifier(QFileInfo(repository.url()).absolutePath()), 60, true);
     business.catalog.back().category = QString();
     repository.save(business, 0);
     ZeltoFreeLocalProfile{QStringLiteral("Panadería Lupita"), QStringLiteral("Lupita Ortiz")}.save(settings, false);

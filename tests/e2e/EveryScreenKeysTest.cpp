@@ -1,20 +1,26 @@
 #include <ostream>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
+#include "domain/ZeltoMoney.h"
 #include "e2e/EveryScreenStates.h"
+#include "e2e/KeyboardWalk.h"
 #include "e2e/ProgramDriver.h"
 #include "e2e/ShopFake.h"
 #include "support/MemoryKeyring.h"
@@ -54,65 +60,6 @@ void fault(const QString& step, const QString& what)
     tell(QStringLiteral("keys"), {step + QLatin1Char(':'), what});
 }
 
-// What a window manager does when the active window goes (a sheet closed):
-// the window on top becomes active, and takes back the focus it had.
-void settle()
-{
-    QTest::qWait(50);
-    QWidget* active = QApplication::activeWindow();
-    if (active && active->isVisible())
-        return;
-    QWidget* top = QApplication::activeModalWidget();
-    if (!top)
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible() && qobject_cast<ZeltoMainWindow*>(window))
-                top = window;
-    if (!top)
-        return;
-    top->activateWindow();
-    [[maybe_unused]] const bool activated = QTest::qWaitForWindowActive(top);
-}
-
-// Where the keys go: an open popup takes them (its focused control, or
-// itself), else the focused control of the active window.
-QWidget* focused()
-{
-    settle();
-    if (QWidget* popup = QApplication::activePopupWidget())
-        return popup->focusWidget() ? popup->focusWidget() : popup;
-    return QApplication::focusWidget();
-}
-
-QString describe(const QWidget* widget)
-{
-    if (!widget)
-        return QStringLiteral("nothing");
-    QString text = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                                  : widget->objectName();
-    if (!widget->accessibleName().isEmpty())
-        text += QStringLiteral(" “") + widget->accessibleName() + QStringLiteral("”");
-    return text;
-}
-
-void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* target = focused();
-    if (!target)
-        target = QApplication::activeWindow();
-    if (!target)
-        throw Fault("no window takes the keys");
-    QTest::keyClick(target, key, modifiers);
-    settle();
-}
-
-void typeKeys(const QString& text)
-{
-    QWidget* target = focused();
-    if (!target)
-        throw Fault("nothing takes the typed text");
-    QTest::keyClicks(target, text);
-}
-
 // The focus on the widget named `name`, once the step's own work is done;
 // told when it is elsewhere.
 bool expectFocus(const QString& step, const char* name)
@@ -134,39 +81,9 @@ int unitsInOrder(const Names& names)
     return units ? units->text().section(QLatin1Char(' '), 0, 0).toInt() : 0;
 }
 
-// Where `widget` lies on its window's screen.
-QRect place(const QWidget* widget)
-{
-    return QRect(widget->mapTo(widget->window(), QPoint()), widget->size());
-}
-
-// Whether `next` comes after `previous` on screen, read left to right and
-// top to bottom, in one column of the window.
-bool comesAfter(const QWidget* previous, const QWidget* next)
-{
-    const QRect a = place(previous);
-    const QRect b = place(next);
-    const bool sameLine = b.top() < a.bottom() && a.top() < b.bottom();
-    return sameLine ? b.left() >= a.left() : b.top() >= a.bottom() - 1;
-}
-
 bool isCard(const QWidget* widget, const Names& names)
 {
     return widget && widget->objectName() == QLatin1String(names.add);
-}
-
-// Presses Tab from the focus until `until` holds, at most `limit` times;
-// the stops passed on the way, the last one included.
-QList<QWidget*> tabUntil(const std::function<bool(const QWidget*)>& until, int limit)
-{
-    QList<QWidget*> stops;
-    for (int pressed = 0; pressed < limit; ++pressed) {
-        press(Qt::Key_Tab);
-        stops << focused();
-        if (until(stops.last()))
-            break;
-    }
-    return stops;
 }
 
 // Tells every stop of `stops` that comes before the one it follows on
@@ -364,6 +281,214 @@ void chargeConnected()
     waitFor([] { return !shown("zelto-connected-sale-recorded"); }, QStringLiteral("the receipt closed"));
 }
 
+// The lists by keys: Tab reaches each table, the next Tab leaves it for the
+// control after it, Shift+Tab comes back and the next Shift+Tab leaves it
+// upwards; the arrows move between its rows and Return opens the current
+// one, as a click on it does.
+namespace Lists {
+
+bool isNamed(const QWidget* widget, const char* name)
+{
+    return widget && widget->objectName() == QLatin1String(name);
+}
+
+// The section of the row `row`, chosen by keys on the sidebar.
+void section(const char* row)
+{
+    waitShown(row)->setFocus();
+    press(Qt::Key_Space);
+}
+
+// Tab from the focus into the table `name`, out of it and back both ways;
+// the focus ends on the table. False when Tab never reaches it.
+bool tabThrough(const QString& step, const char* name)
+{
+    const QList<QWidget*> stops = tabUntil([&](const QWidget* stop) { return isNamed(stop, name); }, 40);
+    if (stops.isEmpty() || !isNamed(stops.last(), name)) {
+        fault(step, QStringLiteral("Tab reaches no %1 within 40 stops").arg(QString::fromLatin1(name)));
+        return false;
+    }
+    QWidget* table = stops.last();
+    const auto outside = [table](const QWidget* stop) { return stop && stop != table && !table->isAncestorOf(stop); };
+    press(Qt::Key_Tab);
+    if (!outside(focused()))
+        fault(step, QStringLiteral("Tab stays in the table, on %1").arg(describe(focused())));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    if (focused() != table)
+        fault(step, QStringLiteral("Shift+Tab goes to %1, not back to the table").arg(describe(focused())));
+    table->setFocus(Qt::BacktabFocusReason);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    if (!outside(focused()))
+        fault(step, QStringLiteral("Shift+Tab stays in the table, on %1").arg(describe(focused())));
+    table->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+// Return on the table's current row opens a sheet over the window, which
+// Escape closes.
+void opensByReturn(const QString& step)
+{
+    const QPointer<QWidget> under = QApplication::activeModalWidget();
+    QPointer<QWidget> sheet;
+    press(Qt::Key_Return);
+    if (!QTest::qWaitFor(
+            [&] {
+                sheet = QApplication::activeModalWidget();
+                return sheet && sheet != under && sheet->isVisible();
+            },
+            5000)) {
+        fault(step, QStringLiteral("Return on a row opens nothing"));
+        return;
+    }
+    press(Qt::Key_Escape);
+    if (!QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 5000))
+        fault(step, QStringLiteral("Escape leaves %1 open").arg(describe(sheet)));
+}
+
+// From the inventory table holding the focus: a stock entry of the first
+// article that follows its stock, by keys. "Registrar movimiento" is the
+// movement sheet's default, so Return in "Unidades" presses it: it refuses
+// 12.5, records 2, and Return then closes the receipt.
+void moveStock()
+{
+    const QString step = QStringLiteral("Registrar movimiento");
+    QAction* movement = nullptr;
+    for (QAction* action : waitShown<QToolButton>("zelto-local-inventory-actions")->menu()->actions())
+        if (action->text() == step)
+            movement = action;
+    if (!movement)
+        throw Fault("the inventory's actions offer no Registrar movimiento");
+    // The arrows choose the row.
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    for (int row = 0; row < 20 && !movement->isEnabled(); ++row)
+        press(Qt::Key_Down);
+    for (int stop = 0; stop < 20 && !isNamed(focused(), "zelto-local-inventory-actions"); ++stop)
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+    if (!movement->isEnabled() || !isNamed(focused(), "zelto-local-inventory-actions")) {
+        fault(step, QStringLiteral("no article to move by keys, or Shift+Tab reaches no “…”"));
+        return;
+    }
+    // The menu runs its own loop once open: its keys are pressed from there.
+    auto* inMenu = new QTimer(movement);
+    inMenu->setInterval(10);
+    QObject::connect(inMenu, &QTimer::timeout, inMenu, [inMenu, movement] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        inMenu->deleteLater();
+        for (int item = 0; item < 4 && menu->activeAction() != movement; ++item)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    inMenu->start();
+    press(Qt::Key_Space);
+    if (!expectFocus(step, "zelto-local-inventory-movement-quantity"))
+        waitShown("zelto-local-inventory-movement-quantity")->setFocus();
+    typeKeys(QStringLiteral("12.5"));
+    press(Qt::Key_Return);
+    const auto refused = [] {
+        const QWidget* sheet = QApplication::activeModalWidget();
+        return sheet && showsText(*sheet, QStringLiteral("Ingresa una cantidad entera."));
+    };
+    if (!QTest::qWaitFor(refused, 5000))
+        fault(step, QStringLiteral("Return in Unidades with 12.5 says nothing"));
+    press(Qt::Key_Tab);
+    expectFocus(QStringLiteral("Tab from Unidades"), "zelto-local-inventory-movement-reason");
+    typeKeys(QStringLiteral("Compra a proveedor"));
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeKeys(QStringLiteral("2"));
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    if (!QTest::qWaitFor([] { return shown("zelto-local-inventory-movement-receipt") != nullptr; }, 5000)) {
+        fault(step, QStringLiteral("Enter in Unidades records nothing"));
+        return;
+    }
+    press(Qt::Key_Return);
+    if (!QTest::qWaitFor([] { return !shown("zelto-local-inventory-movement-receipt"); }, 5000))
+        fault(step, QStringLiteral("Return on the receipt leaves it open"));
+}
+
+// The local register's lists: its customers, its sales (the walk's sale
+// among them) and its inventory, with a stock entry.
+void walkLocal()
+{
+    section("zelto-pos-customers");
+    if (shown("zelto-customers-table") && tabThrough(QStringLiteral("Clientes"), "zelto-customers-table"))
+        opensByReturn(QStringLiteral("Return on a customer"));
+    section("zelto-pos-sales");
+    if (tabThrough(QStringLiteral("Ventas"), "zelto-local-sales-table"))
+        opensByReturn(QStringLiteral("Return on a sale"));
+    section("zelto-pos-inventory");
+    if (tabThrough(QStringLiteral("Inventario"), "zelto-local-inventory-table"))
+        moveStock();
+    section("zelto-pos-register");
+}
+
+// The customer's statement reached by keys from the customers' list, and a
+// payment on account of 10 pesos received with 20 in cash, registered.
+void payOnAccount(QAbstractItemView& customers, const QString& name)
+{
+    const QString step = QStringLiteral("Estado de cuenta");
+    const auto onHerRow = [&] { return customers.currentIndex().siblingAtColumn(0).data(Qt::AccessibleTextRole) == name; };
+    for (int row = 0; row < customers.model()->rowCount() && !onHerRow(); ++row)
+        press(Qt::Key_Down);
+    if (!onHerRow())
+        fault(step, QStringLiteral("Down never reaches %1's row").arg(name));
+    press(Qt::Key_Return);
+    const QList<QWidget*> stops = tabUntil(
+        [](const QWidget* stop) { return isNamed(stop, "zelto-connected-customer-dossier-statement"); }, 30);
+    if (stops.isEmpty() || !isNamed(stops.last(), "zelto-connected-customer-dossier-statement")) {
+        fault(step, QStringLiteral("Tab reaches no “Estado de cuenta” on %1's file").arg(name));
+        return;
+    }
+    press(Qt::Key_Space);
+    waitFor(
+        [] {
+            const QWidget* amount = shown("zelto-customer-credit-payment-amount");
+            return amount && amount->isEnabled();
+        },
+        QStringLiteral("the statement read"));
+    if (!tabThrough(step, "zelto-customer-credit-orders"))
+        return;
+    // Down the payment form under the table.
+    const std::pair<const char*, const char*> form[] = {{"zelto-customer-credit-payment-amount", "10"},
+                                                        {"zelto-customer-credit-method", nullptr},
+                                                        {"zelto-customer-credit-received", "20"},
+                                                        {"zelto-customer-credit-confirmed", " "},
+                                                        {"zelto-customer-credit-pay", nullptr}};
+    for (const auto& [control, keys] : form) {
+        press(Qt::Key_Tab);
+        if (!expectFocus(QStringLiteral("Tab down the payment form"), control))
+            return;
+        if (keys)
+            typeKeys(QString::fromLatin1(keys));
+    }
+    press(Qt::Key_Space);
+    const QString change = waitShown<QLabel>("zelto-customer-credit-change")->text();
+    if (change != ZeltoMoney::formatted(1'000))
+        fault(step, QStringLiteral("the change given is %1, not $10.00").arg(change));
+    press(Qt::Key_Escape);
+    press(Qt::Key_Escape);
+}
+
+// The connected register's lists: its sales, its customers, and a payment
+// on account in the statement of María, who owes.
+void walkConnected()
+{
+    section("zelto-pos-sales");
+    waitFor([] { return shown("zelto-connected-sales-table") != nullptr; }, QStringLiteral("the sales listed"));
+    if (tabThrough(QStringLiteral("Ventas"), "zelto-connected-sales-table"))
+        opensByReturn(QStringLiteral("Return on a sale"));
+    section("zelto-pos-customers");
+    waitFor([] { return shown("zelto-connected-customers-table") != nullptr; }, QStringLiteral("the customers listed"));
+    if (tabThrough(QStringLiteral("Clientes"), "zelto-connected-customers-table"))
+        payOnAccount(*shown<QAbstractItemView>("zelto-connected-customers-table"), QStringLiteral("María López"));
+    section("zelto-pos-register");
+}
+
+}  // namespace Lists
+
 // The program as the user starts it: the tour already seen, so that the
 // walk starts where a cashier does every day.
 void skipTheTour(ZeltoSettingsStore& defaults)
@@ -406,6 +531,7 @@ int walkLocal(const QString& folder, bool freeLocal)
         }
         waitShown(kLocal.code)->setFocus();
         sell(kLocal, first, second, chargeLocally);
+        Lists::walkLocal();
     } catch (const std::exception& failure) {
         return tellFault(failure);
     }
@@ -458,6 +584,7 @@ ZELTO_TEST_CHILD_WITHOUT_APPLICATION(keysConnected)
             expectFocus(QStringLiteral("the register chosen"), kConnected.code);
             waitShown(kConnected.code)->setFocus();
             sell(kConnected, QStringLiteral("CAF-001"), QStringLiteral("TE-001"), chargeConnected);
+            Lists::walkConnected();
         });
     });
 }

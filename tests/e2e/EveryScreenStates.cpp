@@ -241,6 +241,11 @@ void openForBusiness()
         throw Fault("the shift's sheet offers no Abrir turno");
     open->click();
     waitFor([] { return !shown("zelto-local-cash-open-sheet"); }, QStringLiteral("the shift opened"));
+    stockTwoArticles();
+}
+
+void stockTwoArticles()
+{
     click("zelto-pos-inventory");
     for (const auto& [name, price, code] :
          {std::tuple{"Cuaderno", "35", "PAP-001"}, std::tuple{"Lapicero", "12.50", "PAP-002"}}) {

@@ -17,6 +17,8 @@ namespace EveryScreenStates {
 // articles made in its inventory (their codes PAP-001 and PAP-002), as its
 // owner does; then back to selling.
 void openForBusiness();
+// The two articles alone, in a business whose shift is open.
+void stockTwoArticles();
 
 // An order of two articles in the selling section, when it has none: the
 // sheets of an order (checkout, line, discount) open only over one. `empty`

@@ -18,6 +18,7 @@
 #include "e2e/ShopFake.h"
 #include "support/LayoutCheck.h"
 #include "support/TestChild.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoWheelRule.h"
 #include "ui/ZeltoWindowFrame.h"
 
@@ -178,6 +179,7 @@ int asTheProgram(const std::function<int()>& walk)
     QApplication application(count, values);
     ZeltoWheelRule::install();
     ZeltoWindowFrame::install();
+    ZeltoTabOrder::install();
     return walk();
 }
 
@@ -185,6 +187,7 @@ Program::Program(const QString& folder, Mode mode)
     : defaults(folder + QStringLiteral("/settings.ini")),
       app(defaults, {QStringLiteral("quembino-zelto")}, zeltoOpenDemoRegister)
 {
+    app.useClock(clock);
     if (mode == Mode::connected)
         app.writeModeFlags(true, std::nullopt);
     else

@@ -12,6 +12,7 @@
 
 #include "app/Quembino_ZeltoApp.h"
 #include "platform/ZeltoSettings.h"
+#include "support/SkippingClock.h"
 
 class ShopFake;
 
@@ -92,6 +93,9 @@ int asTheProgram(const std::function<int()>& walk);
 struct Program {
     enum class Mode { connected, freeLocal };
     explicit Program(const QString& folder, Mode mode = Mode::connected);
+    // The connected register's clock: the system's, which the day may move
+    // on at once past a wait of the register.
+    SkippingClock clock;
     ZeltoQSettingsStore defaults;
     Quembino_ZeltoApp app;
 };

@@ -6,13 +6,17 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTest>
 
+#include "app/ZeltoMainWindow.h"
 #include "e2e/ProgramDriver.h"
 #include "support/AccessibilityCheck.h"
+#include "support/FocusCheck.h"
 #include "support/LanguageCheck.h"
 #include "support/LayoutCheck.h"
+#include "support/TableTabCheck.h"
 #include "support/WheelCheck.h"
 
 using ProgramDriver::tell;
@@ -49,6 +53,27 @@ bool qtOwn(const QWidget& window)
         || window.inherits("QPageSetupDialog");
 }
 
+// Where the keys go: a window opened by the walk has its focus on a named
+// control of its own, and Tab meets only stops that speak a name (Qt's own
+// dialogs and menus are Qt's; the register's window is opened by the walk's
+// start, not by a press). A window is judged as it opens once it takes the
+// keys: the offscreen platform gives no window back its activation when a
+// menu the walk opened over it closes, as a window manager does.
+void checkFocus(QWidget& window, const std::function<void(const QString&)>& tellOnce)
+{
+    if (qtOwn(window) || qobject_cast<QMenu*>(&window))
+        return;
+    constexpr const char* kLooked = "zeltoFocusLooked";
+    if (!window.property(kLooked).toBool() && !qobject_cast<ZeltoMainWindow*>(&window)
+        && (QApplication::activeWindow() == &window || QApplication::activePopupWidget() == &window)) {
+        window.setProperty(kLooked, true);
+        if (const QString opening = FocusCheck::openingFocus(window); !opening.isEmpty())
+            tellOnce(opening);
+    }
+    for (const QString& unnamed : FocusCheck::unnamedStops(window))
+        tellOnce(unnamed);
+}
+
 }  // namespace
 
 namespace ScreenWalks {
@@ -83,11 +108,19 @@ void check(QWidget& window, const QString& where)
     // unfold.
     for (const QString& english : LanguageCheck::english(window, qtOwn(window)))
         tellOnce(english);
+    // One way of naming keys: the program's.
+    if (!qtOwn(window))
+        for (const QString& keys : LanguageCheck::foreignKeyNames(window))
+            tellOnce(keys);
     // What a screen reader meets: every window titled, every control named
     // by the words it shows, every row spoken (Qt's own dialogs as windows
     // only).
     for (const QString& unspoken : AccessibilityCheck::faults(window))
         tellOnce(unspoken);
+    if (!qtOwn(window))
+        for (const QString& same : AccessibilityCheck::alike(window))
+            tellOnce(same);
+    checkFocus(window, tellOnce);
     // Qt's own dialogs (choosing a file, printing) are Qt's to lay out.
     if (qtOwn(window))
         return;
@@ -103,6 +136,9 @@ void check(QWidget& window, const QString& where)
     // leaves the value as it was, on every screen the walk reaches.
     for (const QString& changed : WheelCheck::turnOver(window).changed)
         tellOnce(QStringLiteral("the wheel changed ") + changed);
+    // Tab enters every table and leaves it, both ways.
+    for (const QString& trapped : TableTabCheck::faults(window))
+        tellOnce(trapped);
 }
 
 ScreenWalker::Options options(const QStringList& never)

@@ -16,7 +16,8 @@ class QWidget;
 // over one another, no English, no value the wheel changes, and what a
 // screen reader meets (support/AccessibilityCheck.h: every window titled,
 // every control and row spoken by the words it shows, no identifier and no
-// drawn glyph read aloud, every wait named while it turns). Each fault is
+// drawn glyph read aloud, every wait named while it turns), and every stop
+// Tab meets named (support/FocusCheck.h). Each fault is
 // told once ("shown screen WHERE: FAULT"), with the first way to it.
 namespace ScreenWalks {
 

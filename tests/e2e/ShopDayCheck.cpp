@@ -8,6 +8,7 @@
 #include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
 #include "domain/ZeltoMoney.h"
 #include "e2e/DayDump.h"
+#include "printing/ZeltoThermalCashClose.h"
 #include "support/EscPosDecoder.h"
 
 using namespace DayDump;
@@ -173,6 +174,29 @@ QStringList approvalFaults(const JsonValue& state, const QStringList& shown, con
     return found;
 }
 
+// What the screens showed paid on account of the order `folio` from its
+// sheet ("order-payment FOLIO AMOUNT"), in cents.
+int64_t paidOnItsSheet(const QStringList& shown, const QString& folio)
+{
+    int64_t paid = 0;
+    for (const QString& line : shown.filter(QStringLiteral("shown order-payment ") + folio + QLatin1Char(' ')))
+        paid += printedCents(line.section(QLatin1Char(' '), 3, 3)).value_or(0);
+    return paid;
+}
+
+// A payment on account the screens showed made from an order's sheet: the
+// service holds it on that order, as a payment on account.
+QStringList orderPaymentFaults(const JsonValue& state, const QStringList& word)
+{
+    const JsonValue* order = orderOf(state, word[2]);
+    bool held = false;
+    for (const JsonValue& payment : order ? rows(*order, "payments") : JsonValue::Array{})
+        held = held || (text(payment, "purpose") == QLatin1String("credit_settlement") && money(payment, "amountCents") == word[3]);
+    if (held)
+        return {};
+    return {QStringLiteral("%1: %2 paid on account on the screen, not at the service").arg(word[2], word[3])};
+}
+
 }  // namespace
 
 namespace ShopDayCheck {
@@ -232,7 +256,10 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                 // A sale on account may be paid on account later; its own
                 // payment is the first.
                 const bool onAccount = word[3] == QLatin1String("credit");
-                if (methods.value(0) != serviceMethod(word[3]) || (!onAccount && methods.size() != 1))
+                // A mixed payment is two payments or more, of its tenders.
+                const bool mixed = word[3] == QLatin1String("mixed");
+                if (mixed ? methods.size() < 2
+                          : methods.value(0) != serviceMethod(word[3]) || (!onAccount && methods.size() != 1))
                     found << QStringLiteral("%1: paid %2 on the screen, %3 at the service")
                                  .arg(folio, word[3], methods.join(QLatin1Char(',')));
             }
@@ -244,10 +271,15 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
             QStringList methods;
             for (const JsonValue& payment : order ? rows(*order, "payments") : JsonValue::Array{})
                 methods << text(payment, "method");
-            if (!order || money(*order, "remainingCents") != word[3] || methods.contains(QStringLiteral("credit_card")))
+            // Less what was paid on account from its sheet since.
+            const QString owed =
+                ZeltoMoney::formatted(printedCents(word[3]).value_or(0) - paidOnItsSheet(shown, word[2]));
+            if (!order || money(*order, "remainingCents") != owed || methods.contains(QStringLiteral("credit_card")))
                 found << QStringLiteral("%1: left owing %2 on the screen; at the service %3 owed, paid by %4")
-                             .arg(word[2], word[3], order ? money(*order, "remainingCents") : QStringLiteral("nothing"),
+                             .arg(word[2], owed, order ? money(*order, "remainingCents") : QStringLiteral("nothing"),
                                   methods.isEmpty() ? QStringLiteral("nothing") : methods.join(QLatin1Char(',')));
+        } else if (what == QLatin1String("order-payment") && word.size() == 4) {
+            found << orderPaymentFaults(*state, word);
         } else if (what == QLatin1String("quoted-order") || what == QLatin1String("quoted-charge-asked")) {
             // The counter's order names the order its quote became.
             if (shown.filter(QStringLiteral("shown order-paid ") + word[2] + QLatin1Char(' ')).isEmpty())
@@ -492,7 +524,7 @@ QStringList closeTicketFaults(const JsonValue& dump, const QStringList& shown, c
         {"Tarjeta crédito", figure("creditCents"), std::nullopt},
         {"Transferencia", figure("transferCents"), std::nullopt},
         {"Crédito emitido", figure("storeCreditCents"), credit},
-        {"Por cobrar", figure("onAccountCents"), owed},
+        {ZeltoThermalCashClose::kOwedRow, figure("onAccountCents"), owed},
         {"Abonos en efectivo", figure("cashOnAccountCents"), std::nullopt},
         {"Movimientos netos", movements, std::nullopt},
         {"Efectivo esperado", expected, std::nullopt},
@@ -516,7 +548,7 @@ QStringList closeTicketFaults(const JsonValue& dump, const QStringList& shown, c
     if (!found.isEmpty())
         return found;
     const int64_t salesRows = read["Efectivo"] + read["Tarjeta débito"] + read["Tarjeta crédito"] + read["Transferencia"]
-                              + read["Crédito emitido"] + read["Por cobrar"];
+                              + read["Crédito emitido"] + read[QString::fromUtf8(ZeltoThermalCashClose::kOwedRow)];
     if (salesRows != read["Ventas del turno"])
         found << QStringLiteral("the close's ticket: its sales rows add up to %1, «Ventas del turno» is %2")
                      .arg(ZeltoMoney::formatted(salesRows), ZeltoMoney::formatted(read["Ventas del turno"]));

@@ -15,7 +15,8 @@
 //   deposit AMOUNT | customer-payment AMOUNT CHANGE | inbox approvals|delivery empty|listed |
 //   table NAME PARTS PAID LEFT | invoice-issuing|issued FOLIO TOTAL | invoice-cancelled FOLIO |
 //   invoice-listed FOLIO TOTAL STATUS | invoice-recovery-offered FOLIO |
-//   operator NAME ROLE | discount-requested AMOUNT | discount-approved ID | ticket FOLIO
+//   operator NAME ROLE | discount-requested AMOUNT | discount-approved ID | ticket FOLIO |
+//   left-in-doubt FOLIO OWED | order-payment FOLIO AMOUNT
 // with amounts as the screens print them ("$94.00"), invoice folios in
 // their short form ("ZL-1A2B3C4D") and names with "_" for blanks.
 namespace ShopDayCheck {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/ZeltoMoney.h"
 #include "e2e/ShopDayCheck.h"
+#include "e2e/ShopDayClose.h"
 #include "printing/ZeltoThermalCashClose.h"
 #include "printing/ZeltoThermalProfile.h"
 #include "printing/ZeltoThermalTicket.h"
@@ -104,8 +106,9 @@ TEST(ShopDayCheckTest, ATableOrAnInvoiceThatDiffersFromTheScreensIsReported)
 }
 
 // A card charge left in doubt is its order owing the card part at the
-// service, untouched by any card payment; the order the counter's quoted
-// order names is the one its quote became.
+// service, untouched by any card payment, less what its sheet took on
+// account; the order the counter's quoted order names is the one its quote
+// became.
 TEST(ShopDayCheckTest, AChargeLeftInDoubtAndAQuotedOrderAreCheckedAgainstTheService)
 {
     const auto order = [](const char* folio, int64_t remaining, const char* payments) {
@@ -131,6 +134,13 @@ TEST(ShopDayCheckTest, AChargeLeftInDoubtAndAQuotedOrderAreCheckedAgainstTheServ
         {"the counter naming another order", order("F-9", 3800, ""),
          QStringList(day).replaceInStrings(QStringLiteral("quoted-order F-5"), QStringLiteral("quoted-order F-6")),
          QStringLiteral("F-6: named by the counter's order, no quote became it")},
+        {"paid on account from its sheet", order("F-9", 1800, R"({"method":"cash","purpose":"credit_settlement","amountCents":2000})"),
+         QStringList(day) << QStringLiteral("shown order-payment F-9 $20.00"), QString()},
+        {"paid on account on the screen only", order("F-9", 3800, ""),
+         QStringList(day) << QStringLiteral("shown order-payment F-9 $20.00"),
+         QStringLiteral("F-9: $20.00 paid on account on the screen, not at the service")},
+        {"a payment on account the screen never showed", order("F-9", 1800, R"({"method":"cash","purpose":"credit_settlement","amountCents":2000})"),
+         day, QStringLiteral("F-9: left owing $38.00 on the screen; at the service $18.00 owed, paid by cash")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +286,7 @@ TEST(ShopDayCheckTest, ACloseTicketThatDoesNotAddUpIsReported)
         {"the credit sale owed again", R"({"salesCents":13200,"cashCents":10000,"storeCreditCents":3200,)"
                                        R"("onAccountCents":3200,"cashOnAccountCents":2000})",
          closeOf([](auto& close) { close.figures.onAccountCents = 3200; }), shown,
-         QStringLiteral("the close's ticket: «Por cobrar» $32.00, the shift's orders hold $0.00")},
+         QStringLiteral("the close's ticket: «Por cobrar (sin crédito)» $32.00, the shift's orders hold $0.00")},
         {"cash taken on account counted as the sales'", R"({"salesCents":13200,"cashCents":12000,"storeCreditCents":3200,)"
                                                          R"("onAccountCents":0,"cashOnAccountCents":0})",
          closeOf([](auto& close) { close.figures.cashCents = 12000; }), shown,
@@ -290,6 +300,53 @@ TEST(ShopDayCheckTest, ACloseTicketThatDoesNotAddUpIsReported)
         expectFault(ShopDayCheck::closeTicketFaults(dumpOf(c.sales), c.shown,
                                                     ZeltoThermalTicket::cashClose(c.close, ZeltoThermalProfile{})),
                     c.fault);
+    }
+}
+
+// The close read on the cash section before it and in its report is the
+// ticket's, row by row.
+TEST(ShopDayCheckTest, ACloseReadOtherwiseOnTheScreenOrInItsReportIsReported)
+{
+    const ZeltoThermalCashClose close = closeOf([](ZeltoThermalCashClose&) {});
+    const QByteArray ticket = ZeltoThermalTicket::cashClose(close, ZeltoThermalProfile{});
+    std::vector<ZeltoThermalCashClose::Row> rows = close.rows();
+    rows.push_back({QStringLiteral("Efectivo esperado"), close.figures.expectedCents});
+    const auto told = [&](const QString& what, const std::function<void(QString&, int64_t&)>& change) {
+        QStringList lines;
+        for (ZeltoThermalCashClose::Row row : rows) {
+            change(row.label, row.cents);
+            lines << QStringLiteral("shown %1 %2 %3")
+                         .arg(what, QString(row.label).replace(u' ', u'_'), ZeltoMoney::formatted(row.cents));
+        }
+        return lines;
+    };
+    const auto same = [](QString&, int64_t&) {};
+    const QString differs = QStringLiteral("the close's ticket reads «Fondo inicial 50000; ");
+    struct Case {
+        const char* name;
+        QStringList shown;
+        QString fault;
+    };
+    const Case cases[] = {
+        {"the same rows", told("summary-row", same) + told("report-row", same), QString()},
+        {"the report's cash with what was paid on account in it",
+         told("summary-row", same) + told("report-row", [](QString& label, int64_t& cents) {
+             if (label == QStringLiteral("Efectivo")) {
+                 label = QStringLiteral("Ventas en efectivo");
+                 cents += 2000;
+             }
+         }),
+         differs},
+        {"a summary without the credit sold", told("report-row", same) + told("summary-row", [](QString& label, int64_t&) {
+             if (label == QStringLiteral("Crédito emitido"))
+                 label = QStringLiteral("A cuenta");
+         }),
+         differs},
+        {"no summary told", told("report-row", same), differs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectFault(ShopDayClose::rowFaults(c.shown, ticket), c.fault);
     }
 }
 

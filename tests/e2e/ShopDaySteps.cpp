@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include "printing/ZeltoThermalPrinter.h"
 #include "printing/ZeltoPrinterConfiguration.h"
 #include "domain/ZeltoCashDenominationRules.h"
+#include "connected/inventory/ZeltoConnectedInventoryTableModel.h"
 #include "connected/cash/ZeltoConnectedCashReportPanel.h"
 #include "connected/cash/ZeltoConnectedCashClosePanel.h"
 #include "migration/ZeltoMacMigrationView.h"
@@ -251,7 +253,24 @@ void printTicket()
     tell(QStringLiteral("ticket-status"), {status->text()});
 }
 
-// The order's discount sheet filled with `amount` off and its reason.
+void selectArticle(const QString& sku)
+{
+    click("zelto-pos-inventory");
+    auto* table = waitShown<QTableView>("zelto-connected-inventory-table");
+    int row = -1;
+    waitFor(
+        [&] {
+            QAbstractItemModel* model = table->model();
+            for (row = 0; row < model->rowCount(); ++row)
+                if (model->index(row, ZeltoConnectedInventoryTableModel::sku).data().toString() == sku)
+                    return true;
+            return false;
+        },
+        QStringLiteral("the inventory's row of ") + sku);
+    table->clearSelection();
+    table->selectRow(row);
+}
+
 void fillDiscount(const QString& amount, const QString& reason)
 {
     function("zelto-connected-sale-discount");
@@ -422,6 +441,7 @@ void closeReport()
             QStringLiteral("the close's report"));
     tellLayoutFaults(QStringLiteral("the close's report"));
     tell(QStringLiteral("report"), {QString::number(report->document()->data.size() > 0)});
+    ShopDayClose::tellReportRows(*report);
     // Its ticket on the receipt printer, read back row by row by the test.
     click("zelto-cash-report-thermal");
     QLabel* printed = nullptr;

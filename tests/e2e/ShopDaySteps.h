@@ -55,6 +55,10 @@ QString openShift(const QString& fund);
 // "Imprimir ticket" on the receipt the sheet shows, until the printer took
 // it: "ticket FOLIO".
 void printTicket();
+// Selects the inventory's row of the article with this SKU.
+void selectArticle(const QString& sku);
+// The order's discount sheet filled with `amount` off and its reason.
+void fillDiscount(const QString& amount, const QString& reason);
 // A discount of `amount` on the order, within the operator's allowance.
 void applyDiscount(const QString& amount, const QString& reason);
 // A discount of `amount` on the order, asked of a manager ("Solicitar

@@ -5,15 +5,19 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTableView>
 
 #include <gtest/gtest.h>
 
+#include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "domain/ZeltoMoney.h"
 #include "e2e/ProgramDriver.h"
+#include "e2e/ShopDayCard.h"
 #include "e2e/ShopDayCheck.h"
+#include "e2e/ShopDayClose.h"
 #include "e2e/ShopDayInvoices.h"
 #include "e2e/ShopDaySteps.h"
 #include "e2e/ShopDayTable.h"
@@ -158,18 +162,19 @@ void quoteIntoSale(const QString& received)
 }
 
 // A card charge whose terminal's provider never answers: the sheet waits,
-// the order says until when, and once the wait is over the charge is left
-// in doubt with its order owing the card part, the register selling again:
-// "left-in-doubt FOLIO OWED".
-void leaveChargeInDoubt()
+// the order says until when, and once the wait is over (the register's
+// clock moved past it) the charge is left in doubt with its order owing the
+// card part, the register selling again: "left-in-doubt FOLIO OWED".
+std::pair<QString, int64_t> leaveChargeInDoubt(Program& program)
 {
     waitShown("zelto-connected-sale-terminal-status");
     click("zelto-connected-sale-terminal-close");
     waitShown("zelto-connected-sale-pending-wait");
     tellLayoutFaults(QStringLiteral("the terminal's wait"));
-    // The wait is the checkout's 90 s of asking, on the real clock.
+    ZeltoConnectedAccount& account = program.app.connectedAccount();
+    ShopDayCard::skipTheTerminalsWait(program.clock, account.saleOwner(*account.scope()));
     waitFor([] { return shown("zelto-connected-sale-leave-unpaid"); },
-            QStringLiteral("the way out once the terminal's wait is over"), 150000);
+            QStringLiteral("the way out once the terminal's wait is over"));
     click("zelto-connected-sale-terminal-open");
     tell(QStringLiteral("terminal-hint"), {waitShown<QLabel>("zelto-connected-sale-terminal-wait")->text().section(u'.', 0, 0)});
     tellLayoutFaults(QStringLiteral("the silent terminal"));
@@ -185,6 +190,7 @@ void leaveChargeInDoubt()
         throw Fault("the charge left in doubt said: " + notice.toStdString());
     tell(QStringLiteral("left-in-doubt"), {said.captured(1), said.captured(2)});
     shown<QMessageBox>("zelto-connected-sale-left-unpaid")->accept();
+    return {said.captured(1), centsOf(said.captured(2))};
 }
 
 void withdraw(const QString& amount, const QString& reason)
@@ -315,6 +321,7 @@ ZELTO_TEST_CHILD(shopMorning)
         sellingReady();
         add(QStringLiteral("p-5"), 2);
         quoteIntoSale(QStringLiteral("50"));
+        ShopDayClose::sellByTransferAndMixed();
         withdraw(QStringLiteral("50.00"), QStringLiteral("Pago a proveedor"));
         // Mesa 2's guests pay their own parts: 56.00 and 103.00.
         ShopDayTable::payByGuests(QStringLiteral("Mesa 2"), {QStringLiteral("60"), QStringLiteral("110")});
@@ -392,6 +399,7 @@ ZELTO_TEST_CHILD(shopEvening)
         ShopDayInvoices::issued(invoice);
         ShopDayInvoices::cancel(invoice);
         visitInboxes();
+        ShopDayClose::tellSummaryRows();
         confirmClose(QStringLiteral("500.00"));
         // Killed once the service closed the shift, whether or not this
         // program read its answer.
@@ -434,20 +442,61 @@ ZELTO_TEST_CHILD(shopNextDay)
 }
 
 // A morning whose card terminal's provider never answers: a card charge is
-// left in doubt, and the register sells on in cash.
+// left in doubt, and the register sells on in cash; the order left owing is
+// paid on account in cash from its sheet in "Ventas".
 ZELTO_TEST_CHILD(shopSilentTerminal)
 {
-    return runInProgram(arguments, [](ConnectedProgram&) {
+    return runInProgram(arguments, [](ConnectedProgram& program) {
         signInToCajaUno();
         openShift(QStringLiteral("500.00"));
         sellingReady();
         add(QStringLiteral("p-3"));
         charge(QString());
-        leaveChargeInDoubt();
+        const auto [folio, owed] = leaveChargeInDoubt(program);
         sellingReady();
         add(QStringLiteral("p-7"));
         charge(QStringLiteral("30"));
         tellReceipt(QStringLiteral("cash"));
+        ShopDayCard::payTheOrderLeftOwing(folio, owed);
+        signOut();
+    });
+}
+
+// A card sale whose charge the provider named, where the test kills the
+// program before any answer could come.
+ZELTO_TEST_CHILD(shopCardInFlight)
+{
+    return runInProgram(arguments, [](ConnectedProgram& program) {
+        signInToCajaUno();
+        openShift(QStringLiteral("500.00"));
+        sellingReady();
+        add(QStringLiteral("p-6"));
+        charge(QString());
+        ZeltoConnectedAccount& account = program.app.connectedAccount();
+        const ZeltoConnectedOwner owner = account.saleOwner(*account.scope());
+        waitFor(
+            [&] {
+                const auto entry = ZeltoConnectedSaleJournal::inApplicationSupport().pending(owner);
+                return entry && entry->terminal() && entry->terminal()->providerIntentID;
+            },
+            QStringLiteral("the charge named by its provider"));
+        TestChild::sayThenWait("charged");
+    });
+}
+
+// The program started again over that charge, which the provider took
+// meanwhile; then a card sale during which the service, whose process is
+// arguments[1], stops answering for a while.
+ZELTO_TEST_CHILD(shopCardRestarted)
+{
+    const qint64 service = arguments.value(1).toLongLong();
+    return runInProgram(arguments, [service](ConnectedProgram& program) {
+        waitShown("zelto-connected-register-workspace");
+        ShopDayCard::saleOfAChargeSentBeforeTheRestart();
+        sellingReady();
+        add(QStringLiteral("p-3"));
+        ZeltoConnectedAccount& account = program.app.connectedAccount();
+        ShopDayCard::chargeWhileTheServiceStops(account.saleOwner(*account.scope()), service);
         signOut();
     });
 }
@@ -542,8 +591,12 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
                   .toStdString(),
               "")
         << said(fake);
+    // The same rows in the cash section before the close and in its report.
+    EXPECT_EQ(ShopDayClose::rowFaults(shown, printer.received().mid(firstTicket.size())).join(QLatin1Char('\n')).toStdString(),
+              "")
+        << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 7) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 9) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown quoted-order ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown ticket ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown discount-approved ")).size(), 1) << said(fake);
@@ -567,14 +620,16 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
 }
 
 // A card terminal whose provider never answers, not even a cancellation,
-// blocks the register only for the checkout's 90 s of asking, on the real
-// clock: the charge is then left in doubt, its order owing the card part
-// at the service with no payment taken, and the register sells again.
+// blocks the register only for the checkout's 90 s of asking, which the day
+// skips on the register's clock: the charge is then left in doubt, its
+// order owing the card part at the service with no payment taken, and the
+// register sells again. That order, opened in "Ventas", says which charge
+// is unconfirmed before it is paid on account.
 TEST_F(ShopDayTest, ACardTerminalThatNeverAnswersBlocksTheRegisterOnlyForItsWait)
 {
     ShopFake fake({QStringLiteral("--terminal-silent")});
     ASSERT_TRUE(fake.listening());
-    ASSERT_EQ(run(fake, QStringLiteral("shopSilentTerminal"), {}, nullptr, QString(), 240000), 0) << said(fake);
+    ASSERT_EQ(run(fake, QStringLiteral("shopSilentTerminal"), {}), 0) << said(fake);
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
     EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
@@ -582,6 +637,48 @@ TEST_F(ShopDayTest, ACardTerminalThatNeverAnswersBlocksTheRegisterOnlyForItsWait
     EXPECT_EQ(shown.filter(QStringLiteral("shown left-in-doubt ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown terminal-hint La terminal no respondió")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 1) << said(fake);
+    // The register's own wait was 90 s from the charge, as its clock was asked.
+    const QStringList waits = shown.filter(QStringLiteral("shown waits-from-charge ")).value(0).split(QLatin1Char(' '));
+    EXPECT_TRUE(waits.contains(QStringLiteral("90"))) << said(fake);
+    // The order left owing says which charge is unconfirmed, on its sheet
+    // and where it is paid, and is paid on account once.
+    const QStringList unconfirmed = shown.filter(QStringLiteral("shown unconfirmed-charge ")).value(0).split(QLatin1Char(' '));
+    ASSERT_EQ(unconfirmed.size(), 5) << said(fake);
+    EXPECT_TRUE(unconfirmed[3].startsWith(QStringLiteral("Un_cobro_con_tarjeta_de_"))) << said(fake);
+    EXPECT_TRUE(unconfirmed[3].contains(QStringLiteral("_en_la_terminal_Clip_Caja_1_el_"))) << said(fake);
+    EXPECT_EQ(unconfirmed[4], unconfirmed[3]) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown order-payment ")).size(), 1) << said(fake);
+}
+
+// A card charge out at the terminal when the program is killed, taken by
+// the provider meanwhile: the program started again asks about it before
+// saying anything of the terminal and shows its sale. Then a card charge
+// during which the service stops answering: the terminal's sheet says only
+// that, names no button, and the sale ends once the service answers again.
+TEST_F(ShopDayTest, ACardChargeOutlivesAKilledProgramAndAStoppedService)
+{
+    ShopFake fake({});
+    ASSERT_TRUE(fake.listening());
+    ASSERT_EQ(run(fake, QStringLiteral("shopCardInFlight"), {}, "charged"), -1) << said(fake);
+    // The terminal's provider takes the charge after the program died.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !fake.lines().filter(QStringLiteral("terminal charge settled")).isEmpty(); }, 30000))
+        << said(fake);
+    ASSERT_EQ(run(fake, QStringLiteral("shopCardRestarted"), {QString::number(fake.processId())}), 0) << said(fake);
+    const std::optional<JsonValue> dump = fake.dump();
+    ASSERT_TRUE(dump);
+    EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
+    const QString asked = shown.filter(QStringLiteral("shown charge-asked ")).value(0);
+    EXPECT_TRUE(asked == QStringLiteral("shown charge-asked -")
+                || asked == QStringLiteral("shown charge-asked Consultando_el_cobro…"))
+        << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).filter(QStringLiteral(" card ")).size(), 2) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown service-silent ")),
+              QStringList{QStringLiteral("shown service-silent ")
+                          + QString::fromUtf8(ZeltoConnectedSaleCheckout::kChargeUnanswered).replace(u' ', u'_')
+                          + QStringLiteral(" no-wait -")})
+        << said(fake);
 }
 
 // The check of the check: a sale the service makes twice, as a resend under

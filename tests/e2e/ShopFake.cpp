@@ -38,6 +38,8 @@ ShopFake::~ShopFake()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
+    // A day that stopped it and failed before letting it go on.
+    ::kill(pid_t(m_process.processId()), SIGCONT);
     m_process.terminate();
     if (!m_process.waitForFinished(10000)) {
         m_process.kill();

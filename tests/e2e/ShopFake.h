@@ -33,6 +33,9 @@ public:
     // The next sign-in it approves is the operator's of this user id, as a
     // person types "as USER" in its terminal; false when it did not agree.
     bool signInNextAs(const QString& userID);
+    // Its process, which a day may stop (SIGSTOP) and let go on (SIGCONT),
+    // as a service that no longer answers and then does.
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     void read();

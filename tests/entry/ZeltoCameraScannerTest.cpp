@@ -135,13 +135,15 @@ TEST_F(CameraScannerTest, ACodeGoesToTheHostOnceAndTheSheetClosesWithTheCamera)
     button("zelto-camera-activate")->click();
     ASSERT_TRUE(reading());
     camera.source()->show(CameraFrames::nv12(BarcodeFormat::EAN13, "7501031311309"));
-    camera.source()->show(CameraFrames::nv12(BarcodeFormat::EAN13, "4006381333931"));
     ASSERT_TRUE(waitFor([&] { return !codes.isEmpty(); }));
+    // A frame that comes while the first is read replaces it, so the second
+    // code is shown only once the first was delivered: it must go nowhere.
+    camera.source()->show(CameraFrames::nv12(BarcodeFormat::EAN13, "4006381333931"));
+    EXPECT_TRUE(waitFor([&] { return !camera.script->open; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(codes, QStringList{QStringLiteral("7501031311309")});
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_TRUE(waitFor([&] { return !camera.script->open; }));
 }
 
 TEST_F(CameraScannerTest, ACodeQueuedBeforeTheStopIsNotDelivered)

@@ -1,3 +1,10 @@
+#include <memory>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,6 +39,37 @@ TEST(SystemCameraAccess, NoVideoNodeOrOneThatOpensAllowsTheCamera)
         ZeltoSystemCameraAccess access(devices.path());
         EXPECT_EQ(access.status(), Status::authorized);
     }
+}
+
+// A node no one may open whatever its permissions (an immutable file, which
+// root cannot open for writing either: EPERM) restricts the camera; where
+// the file system keeps no such flag there is nothing to try.
+TEST(SystemCameraAccess, ANodeRefusedAboveItsPermissionsRestrictsTheCamera)
+{
+    QTemporaryDir devices;
+    QFile node(QDir(devices.path()).filePath(QStringLiteral("video0")));
+    ASSERT_TRUE(node.open(QIODevice::WriteOnly));
+    node.close();
+    const int fd = ::open(QFile::encodeName(node.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+                           && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    // The flag comes off again, also when the test fails, so that the folder
+    // can be removed.
+    const std::unique_ptr<int, void (*)(int*)> cleared(new int(fd), [](int* open) {
+        int kept = 0;
+        if (::ioctl(*open, FS_IOC_GETFLAGS, &kept) == 0) {
+            kept &= ~FS_IMMUTABLE_FL;
+            ::ioctl(*open, FS_IOC_SETFLAGS, &kept);
+        }
+        ::close(*open);
+        delete open;
+    });
+    if (!immutable)
+        GTEST_SKIP() << "no immutable flag on this file system or for this user";
+    ZeltoSystemCameraAccess access(devices.path());
+    EXPECT_EQ(access.status(), Status::restricted);
 }
 
 }  // namespace

@@ -646,6 +646,91 @@ TEST(FakeServiceShopTest, ADiscountIsDecidedByTheBranchsRules)
     EXPECT_TRUE(decided.at(1).contains(QStringLiteral("approved"))) << decided.at(1).toStdString();
 }
 
+// The branch's rules say how long a request waits for its decision:
+// changed to 45 minutes in "Ventas y caja", the next request expires 45
+// minutes after it was made.
+TEST(FakeServiceShopTest, ARequestWaitsForItsDecisionAsLongAsTheBranchsRulesSay)
+{
+    FakeClock clock(QDateTime(QDate(2026, 12, 16), QTime(18, 0), Qt::UTC));
+    FakeServiceShop shop(options(Scenario::newShop, QStringLiteral("ventas"), &clock));
+    Client client(shop);
+    const QString rules = QStringLiteral("/api/mobile/pos/configuration/discounts");
+    JsonValue values = *parseJson(client.get(rules).body).find("values");
+    values.set("requestExpiresMinutes", 45);
+    ASSERT_EQ(client.send("PUT", rules, writeJsonBytes(values)).status, 200);
+
+    ZeltoConnectedServeDiscountClient approvals = approvalsAt(client, clock);
+    const std::vector<ZeltoConnectedSaleItem> coffee{{1, "CAF-001", "Café americano", 3800, 2, "iva16", 760, std::nullopt}};
+    const std::optional<ZeltoConnectedServeDiscountApproval> asked =
+        ConnectedTest::await(approvals.requestForSale(coffee, QStringLiteral("Cliente frecuente")));
+    ASSERT_TRUE(asked) << "10 % is over the 5 % of \"ventas\"";
+    EXPECT_EQ(asked->expiration(), clock.now().addSecs(45 * 60));
+}
+
+// An operator whose role "Cajas y operadores" changed works with that role:
+// the supervisor made "Ventas" signs in as a cashier, whose discount over
+// her 5 % waits for a manager, and the team lists her so.
+TEST(FakeServiceShopTest, AnOperatorWorksWithTheRoleLastGivenHer)
+{
+    FakeServiceShop shop(options(Scenario::newShop, QStringLiteral("admin")));
+    Client admin(shop);
+    ASSERT_EQ(admin.send("PATCH", "/api/mobile/team/members/mem-3",
+                         R"({"role":"Ventas","posOperatorsOnly":true,"branchDocumentId":"branch-1"})")
+                  .status,
+              200);
+
+    Client carmen(shop, shop.account.openSession(QStringLiteral("1003")));
+    const JsonValue user = *parseJson(carmen.get("/api/mobile/session/context").body).find("user");
+    EXPECT_EQ(user.find("name")->toQString(), QStringLiteral("Carmen Núñez"));
+    EXPECT_EQ(user.find("role")->toQString(), QStringLiteral("ventas"));
+    FakeClock clock(QDateTime::currentDateTimeUtc());
+    ZeltoConnectedServeDiscountClient approvals = approvalsAt(carmen, clock, QStringLiteral("1003"));
+    const std::vector<ZeltoConnectedSaleItem> coffee{{1, "CAF-001", "Café americano", 3800, 2, "iva16", 760, std::nullopt}};
+    EXPECT_TRUE(ConnectedTest::await(approvals.requestForSale(coffee, QStringLiteral("Cliente frecuente"))))
+        << "a supervisor's 10 % is her own; a cashier's needs a manager";
+    const auto mine = ConnectedTest::await(approvals.inbox(ZeltoConnectedServeDiscountList::mine));
+    EXPECT_EQ(mine.meta.userRole, QStringLiteral("ventas"));
+    EXPECT_FALSE(mine.meta.canApprove);
+    const JsonValue team = *parseJson(admin.get("/api/mobile/team").body).find("data");
+    for (const JsonValue& member : team.find("members")->array()) {
+        if (member.find("user")->find("id")->toQString() == QStringLiteral("1003")) {
+            EXPECT_EQ(member.find("role")->toQString(), QStringLiteral("Ventas"));
+        }
+    }
+    EXPECT_EQ(shop.unanswered, QStringList());
+}
+
+// A category deleted in "Clasificaciones" takes its subcategories with it:
+// none is left to file an article under, nor to be found by its id.
+TEST(FakeServiceShopTest, ADeletedCategoryTakesItsSubcategories)
+{
+    FakeServiceShop shop(options(Scenario::newShop));
+    Client client(shop);
+    const auto created = [&](const char* level, const QByteArray& body) {
+        const Answer answer = client.post(QStringLiteral("/api/mobile/pos/") + QLatin1String(level), body);
+        EXPECT_EQ(answer.status, 200);
+        return parseJson(answer.body).find("data")->find("documentId")->toQString();
+    };
+    const QString desserts = created("categories", R"({"branchDocumentId":"branch-1","description":"","is_global":false,"name":"Postres"})");
+    const QString cakes = created("subcategories", R"({"branchDocumentId":"branch-1","categoryDocumentId":")" + desserts.toUtf8()
+                                                       + R"(","description":"","is_global":false,"name":"Pasteles"})");
+    const auto subcategoryNames = [&] {
+        QStringList names;
+        const JsonValue listed = parseJson(client.get("/api/mobile/pos/subcategories", {{"branch", "branch-1"}}).body);
+        for (const JsonValue& row : listed.find("data")->array())
+            names << row.find("name")->toQString();
+        return names;
+    };
+    ASSERT_EQ(subcategoryNames(), QStringList{QStringLiteral("Pasteles")});
+
+    const Answer deleted = client.send("DELETE", "/api/mobile/pos/categories/" + desserts, {}, {{"branch", "branch-1"}});
+    ASSERT_EQ(deleted.status, 200);
+    EXPECT_TRUE(parseJson(deleted.body).find("deleted")->toBool());
+    EXPECT_EQ(subcategoryNames(), QStringList());
+    EXPECT_TRUE(parseJson(client.get("/api/mobile/pos/subcategories/" + cakes).body).find("missing")->toBool());
+    EXPECT_EQ(shop.unanswered, QStringList());
+}
+
 // Two programs signed in at once work as two operators: a sign-in is
 // approved for the operator asked before it (Ana's otherwise), each session
 // reads its own context, and each request is judged by its own session's

@@ -12,6 +12,7 @@
 #include "local/engine/LocalTestSupport.h"
 #include "support/LayoutCheck.h"
 #include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoAmountValidator.h"
 
 using namespace LocalTest;
 using namespace ScreenTest;
@@ -141,7 +142,7 @@ TEST_F(ZeltoCashViewTest, MovementsChangeTheSummaryAndRefusalsStayInTheSheet)
          QStringLiteral("Indica un motivo de al menos 3 caracteres para el retiro.")},
         {"expense above the expected cash", "Salida", QStringLiteral("550.01"), QStringLiteral("Retiro a banco"),
          QStringLiteral("La salida supera el efectivo esperado en caja.")},
-        {"amount that does not read", "Entrada", QStringLiteral("12,5"), QString(), QStringLiteral("Indica un importe válido en pesos.")},
+        {"no amount", "Entrada", QString(), QString(), QStringLiteral("Indica un importe válido en pesos.")},
     };
     press(*pane, "Registrar movimiento");
     ASSERT_NE(sheet(), nullptr);
@@ -159,6 +160,13 @@ TEST_F(ZeltoCashViewTest, MovementsChangeTheSummaryAndRefusalsStayInTheSheet)
         EXPECT_EQ(accessible<QLineEdit>(*entry, QStringLiteral("Importe"))->text(), c.amount);
         EXPECT_EQ(store->state().revision, revision);
     }
+
+    // The amount takes only an amount: a reason typed into it stays out,
+    // and the sheet says why.
+    type(accessible<QLineEdit>(*entry, QStringLiteral("Importe")), QStringLiteral("300Pago a proveedor"));
+    EXPECT_EQ(accessible<QLineEdit>(*entry, QStringLiteral("Importe"))->text(), QStringLiteral("300"));
+    EXPECT_EQ(failureText(*entry), QString::fromUtf8(ZeltoAmountValidator::kAmountOnly));
+    EXPECT_EQ(store->state().revision, revision);
 
     // An expense equal to the expected cash empties the drawer.
     press(*entry, "Salida");

@@ -192,6 +192,26 @@ protected:
             EXPECT_EQ(named<QLabel>(item, QStringLiteral("order-line-artwork"))->property("symbol").toString(),
                       service ? QStringLiteral("wrench.and.screwdriver") : QStringLiteral("shippingbox"));
         }
+        // Tab goes down the column as it reads: each line's controls, in the
+        // order's line order, after the customer and before the charge.
+        QStringList reached;
+        QStringList ids;
+        bool charge = false;
+        for (const ZeltoOrderLine& line : lines)
+            ids << line.id();
+        auto* customer = named(*panel, QStringLiteral("zelto-local-sale-customer"));
+        for (QWidget* stop = customer->nextInFocusChain(); stop != customer; stop = stop->nextInFocusChain()) {
+            QWidget* row = stop;
+            while (row && row->objectName() != QStringLiteral("order-line"))
+                row = row->parentWidget();
+            charge = charge || stop == primary();
+            if (!row || !(stop->focusPolicy() & Qt::TabFocus) || !panel->isAncestorOf(row))
+                continue;
+            EXPECT_FALSE(charge) << "a line's control after the charge";
+            if (reached.isEmpty() || reached.back() != row->property("productID").toString())
+                reached << row->property("productID").toString();
+        }
+        EXPECT_EQ(reached, ids);
         // And the panel shows what one made anew on the same order shows,
         // control by control, in the same places.
         const std::unique_ptr<ZeltoOrderInspector> anew = makePanel(panel->size());

@@ -1,4 +1,6 @@
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -14,6 +16,8 @@
 #include "migration/MigrationCoordinatorFixture.h"
 #include "domain/ZeltoError.h"
 #include "migration/ZeltoMacMigrationView.h"
+#include "platform/ZeltoFiles.h"
+#include "platform/ZeltoSettings.h"
 #include "support/LayoutCheck.h"
 #include "support/TestChild.h"
 #include "support/TestPictures.h"
@@ -196,7 +200,8 @@ TEST_F(ZeltoMacMigrationViewTest, EachPhaseOffersItsActions)
         EXPECT_EQ(section->title(), title(t.phase));
         EXPECT_EQ(text("zelto-migration-branch-register"), QStringLiteral("Centro · Caja 1"));
         EXPECT_EQ(text("zelto-migration-products"), QStringLiteral("1,234"));
-        EXPECT_EQ(text("zelto-migration-customers-sales"), QStringLiteral("2,500 · 12,345"));
+        // The walk-in customer is not imported.
+        EXPECT_EQ(text("zelto-migration-customers-sales"), QStringLiteral("2,499 · 12,345"));
         EXPECT_EQ(text("zelto-migration-chunks"), t.remote ? QStringLiteral("1 / 3") : QStringLiteral("<none>"));
         const bool counted = t.remote && t.remote->totalItems >= 1;
         EXPECT_EQ(text("zelto-migration-processed"),
@@ -241,6 +246,43 @@ TEST_F(ZeltoMacMigrationViewTest, TheChooserShowsTheDestinationOrTheWayToConnect
     find<QPushButton>("zelto-migration-open-connected")->click();
     EXPECT_EQ(handedOver, 1);
     EXPECT_FALSE(handedOverWhileShown);
+}
+
+// Before a preparation the sheet says what the move would carry, the
+// walk-in customer left out; a business whose sales alone cannot fit is
+// told so at once, and is not prepared.
+TEST_F(ZeltoMacMigrationViewTest, BeforePreparingTheSheetSaysWhatTheMoveCarriesAndWhetherItCanFit)
+{
+    const auto counted = [&] { return find("zelto-migration-carried-products") != nullptr; };
+    open();
+    ASSERT_TRUE(waitFor(counted));
+    EXPECT_EQ(text("zelto-migration-carried-products"), QStringLiteral("1,000"));
+    EXPECT_EQ(text("zelto-migration-carried-customers"), QStringLiteral("499"));
+    EXPECT_EQ(text("zelto-migration-carried-sales"), QStringLiteral("60"));
+    EXPECT_EQ(text("zelto-migration-carried-closures"), QStringLiteral("60"));
+    EXPECT_EQ(text("zelto-migration-carried-photos"), QStringLiteral("0"));
+    EXPECT_EQ(find("zelto-migration-carried-refusal"), nullptr);
+    EXPECT_TRUE(find<QPushButton>("zelto-migration-prepare")->isEnabled());
+    EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");
+
+    // A year of sales: 10,000 of them.
+    ZeltoDemoState year = largeFreeLocalBusiness(clock, QStringLiteral("inst-1"));
+    freshDatabase(year);
+    const QByteArray before = documentBytes();
+    open();
+    ASSERT_TRUE(waitFor(counted));
+    EXPECT_EQ(text("zelto-migration-carried-sales"), QStringLiteral("10,000"));
+    const QString refusal = text("zelto-migration-carried-refusal");
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. "
+                                                  "Sus 10,000 ventas y 60 cierres de caja ocupan al menos ")))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("ningún cambio en el negocio local hará que quepa: sigue en este "
+                                                "equipo como está y puedes seguir vendiendo en él.")))
+        << refusal.toStdString();
+    EXPECT_FALSE(find<QPushButton>("zelto-migration-prepare")->isEnabled());
+    EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");
+    EXPECT_TRUE(migration->jobs().empty());
+    EXPECT_EQ(documentBytes(), before);
 }
 
 // Both confirmations run their step; while one runs the sheet cannot be
@@ -374,9 +416,60 @@ TEST_F(ZeltoMacMigrationViewTest, AStartThatFailsShowsItsReason)
     EXPECT_FALSE(find<QPushButton>("zelto-migration-prepare")->isEnabled());
 }
 
+// The installation's identifier beside the business cannot be read: the
+// sheet names the file and the way out, and when a migration under way was
+// signed with it, says that the migration waits for it.
+TEST_F(ZeltoMacMigrationViewTest, AnIdentifierThatCannotBeReadIsToldWithTheWayOut)
+{
+    ZeltoMemorySettingsStore settings;
+    const QString folder = QFileInfo(repository->url()).absolutePath();
+    ZeltoFiles::replaceAtomically(QDir(folder).filePath(QStringLiteral("installation-id")), "dañado");
+    const auto openOnThisComputer = [&] {
+        view = std::make_unique<ZeltoMacMigrationView>(*account, [] {},
+                                                       ZeltoMacMigrationView::freeLocal(settings, false, *repository));
+        view->resize(1024, 700);
+        view->show();
+    };
+    const QString unreadable =
+        QStringLiteral("No se pudo leer el identificador de esta instalación de Zelto Ondravel, el archivo "
+                       "«installation-id» junto al negocio local. Abre el negocio local en Zelto Ondravel: lo guardará "
+                       "aparte y tomará de nuevo el identificador del negocio.");
+    const QString waits = QStringLiteral(
+        "La migración en curso se preparó con el identificador de esta instalación, y el archivo «installation-id» "
+        "junto al negocio local no se puede leer. Abre el negocio local en Zelto Ondravel: lo guardará aparte y "
+        "tomará de nuevo el identificador del negocio, con el que la migración sigue donde quedó.");
+    struct Case {
+        const char* name;
+        std::optional<Phase> phase;
+        QString told;
+    };
+    const Case cases[] = {
+        {"no migration", std::nullopt, unreadable},
+        {"a migration prepared", Phase::prepared, waits},
+        {"a migration uploading", Phase::uploading, waits},
+        {"a migration cancelled", Phase::cancelled, unreadable},
+        {"a migration completed", Phase::completed, unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.phase) {
+            ZeltoMacMigrationJob job = preparedJob();
+            job.phase = *c.phase;
+            job.createAttempted = *c.phase != Phase::prepared;
+            job.remote = *c.phase != Phase::prepared ? std::optional(remoteFor(job, *c.phase)) : std::nullopt;
+            ZeltoSqlite::open(repository->url()).exec("DELETE FROM mac_migration");
+            store(job);
+        }
+        openOnThisComputer();
+        EXPECT_EQ(view->coordinator(), nullptr);
+        EXPECT_EQ(text("zelto-migration-error"), c.told);
+        EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");
+    }
+}
+
 // A business whose photos take the archive over the service's limit: the
-// sheet says so, with the photos' count and size and what to do, and
-// nothing is prepared.
+// sheet says so, with what the records and the photos take, the heaviest
+// photos by product and what to do, and nothing is prepared.
 TEST_F(ZeltoMacMigrationViewTest, APreparationThePhotosTakeOverTheLimitSaysSoAndWhatToDo)
 {
     ZeltoDemoState photos = business();
@@ -396,11 +489,16 @@ TEST_F(ZeltoMacMigrationViewTest, APreparationThePhotosTakeOverTheLimitSaysSoAnd
     ASSERT_TRUE(waitFor([&] { return !text("zelto-migration-error").isEmpty(); }));
     // No sale keeps these photos: taking some off Inventario makes it fit.
     const QString refusal = text("zelto-migration-error");
-    EXPECT_TRUE(refusal.startsWith(
-        QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. Sus 14 fotos de "
-                       "productos ocupan %1 MB del respaldo, que admite hasta 25 MB. Quita de Inventario fotos que "
-                       "no tenga ninguna venta ni orden y que sumen al menos ")
+    EXPECT_TRUE(refusal.startsWith(QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. "
+                                                  "Las ventas, los cierres de caja y los demás registros ocupan ")))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(
+        QStringLiteral(" MB del respaldo y sus 14 fotos de productos %1 MB, y el respaldo admite hasta 25 MB. Las fotos "
+                       "más pesadas son las de «Artículo de prueba número ")
             .arg(QString::number(double(photoBytes) / (1024.0 * 1024.0), 'f', 1))))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral(" Quita de Inventario fotos que no tenga ninguna venta ni orden y que "
+                                                "sumen al menos ")))
         << refusal.toStdString();
     EXPECT_TRUE(refusal.endsWith(QStringLiteral(" MB, y vuelve a preparar la migración."))) << refusal.toStdString();
     EXPECT_EQ(shownActions(), QStringList{"zelto-migration-prepare"});

@@ -499,7 +499,7 @@ TEST(ZeltoThermalTicketConnected, EachTicketPrintsItsOwnLogoAtItsPapersDots)
 TEST(ZeltoThermalTicketPrecheck, PrintsThePortionToPay)
 {
     ZeltoThermalTicket::Precheck precheck;
-    precheck.lines = {{QStringLiteral("Enchiladas"), 2, 24000}, {QStringLiteral("Refresco"), 1, 3500}};
+    precheck.lines = {{QStringLiteral("2 × Enchiladas"), 24000}, {QStringLiteral("1 × Refresco"), 3500}};
     precheck.subtotalCents = 23707;
     precheck.taxCents = 3793;
     precheck.totalCents = 27500;

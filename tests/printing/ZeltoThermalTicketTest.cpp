@@ -330,12 +330,13 @@ TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
         QStringList absent;
     };
     const QString footer = centredTicket(QStringLiteral("Gracias por tu compra"));
+    const QString owed = amountTicket(QString::fromUtf8(ZeltoThermalCashClose::kOwedRow), 0);
     const std::vector<Case> cases{
         {"connected close: no customer footer",
          true,
          false,
          {amountTicket(QStringLiteral("Tarjeta débito"), 30000), amountTicket(QStringLiteral("Tarjeta crédito"), 0),
-          amountTicket(QStringLiteral("Crédito emitido"), 0), amountTicket(QStringLiteral("Por cobrar"), 0),
+          amountTicket(QStringLiteral("Crédito emitido"), 0), owed,
           amountTicket(QStringLiteral("Impuestos"), 16551), centredTicket(QStringLiteral("NOTA DE VENTA · NO ES CFDI")),
           centredTicket(QStringLiteral("quembino.com"))},
          {amountTicket(QStringLiteral("IVA"), 16551), footer}},
@@ -345,14 +346,14 @@ TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
          {amountTicket(QStringLiteral("Tarjeta"), 30000), amountTicket(QStringLiteral("IVA"), 16551),
           centredTicket(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL")), footer, centredTicket(QStringLiteral("quembino.com"))},
          {amountTicket(QStringLiteral("Tarjeta crédito"), 0), amountTicket(QStringLiteral("Tarjeta débito"), 30000),
-          amountTicket(QStringLiteral("Crédito emitido"), 0), amountTicket(QStringLiteral("Por cobrar"), 0)}},
+          amountTicket(QStringLiteral("Crédito emitido"), 0), owed}},
         {"free local close: the local notice and no customer footer",
          false,
          false,
          {amountTicket(QStringLiteral("Tarjeta"), 30000), amountTicket(QStringLiteral("IVA"), 16551),
           centredTicket(QStringLiteral("VENTA LOCAL · NO ES CFDI")), centredTicket(QStringLiteral("quembino.com"))},
          {amountTicket(QStringLiteral("Tarjeta crédito"), 0), footer, amountTicket(QStringLiteral("Crédito emitido"), 0),
-          amountTicket(QStringLiteral("Por cobrar"), 0)}},
+          owed}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

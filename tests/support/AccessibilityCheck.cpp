@@ -1,8 +1,11 @@
 #include "support/AccessibilityCheck.h"
 
+#include <map>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QButtonGroup>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QLabel>
@@ -302,6 +305,28 @@ private:
 }  // namespace
 
 namespace AccessibilityCheck {
+
+QString who(const QWidget& widget)
+{
+    return whoIsIt(widget);
+}
+
+QStringList alike(const QWidget& window)
+{
+    std::map<QString, int> heard;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        const bool choice = button->isCheckable() && (button->autoExclusive() || (button->group() && button->group()->exclusive()));
+        if (button->isVisible() && button->window() == &window && !choice && !hiddenFromReaders(*button)
+            && !partOfComposite(*button))
+            if (const QString name = SpokenNames::of(*button); !name.isEmpty())
+                ++heard[name];
+    }
+    QStringList found;
+    for (const auto& [name, count] : heard)
+        if (count > 1)
+            found << QStringLiteral("%1 buttons are heard as “%2”: none says what it acts on").arg(QString::number(count), name);
+    return found;
+}
 
 QString shownWords(const QWidget& widget)
 {

@@ -36,4 +36,14 @@ QString unspoken(QWidget& control);
 // without the mnemonic's mark and without ornament glyphs, simplified.
 QString shownWords(const QWidget& widget);
 
+// The buttons of `window` a screen reader would speak alike, each the same
+// name as another ("Revisar" on every row): one line per name, its count.
+// A choice among others (a tab, a segment of an exclusive group) names what
+// it shows and is left out.
+QStringList alike(const QWidget& window);
+
+// A widget as a fault names it: by its object name, else by its kind, its
+// words and the nearest named widget that holds it.
+QString who(const QWidget& widget);
+
 }  // namespace AccessibilityCheck

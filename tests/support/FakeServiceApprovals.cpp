@@ -68,7 +68,7 @@ FakeService::Reply FakeServiceApprovals::request(const FakeService::Request& req
                                      {"discountCents", discount},
                                      {"discountBasisPoints", basisPoints},
                                      {"cartFingerprint", print},
-                                     {"expiresAt", now.addSecs(expiresMinutes * 60).toString(Qt::ISODateWithMs)},
+                                     {"expiresAt", now.addSecs(expiresMinutes() * 60).toString(Qt::ISODateWithMs)},
                                      {"requester", JsonValue(JsonValue::Object{{"id", m_user}, {"name", requesterName}})},
                                      {"branch", JsonValue(JsonValue::Object{{"documentId", m_branch}})}});
     put(made);

@@ -58,8 +58,9 @@ public:
     QString userRole;
     // The requester's name on the approvals a request makes.
     QString requesterName = QStringLiteral("Ana");
-    // How long a pending request waits for its decision.
-    int64_t expiresMinutes = 30;
+    // How long a pending request waits for its decision, in minutes, asked
+    // as each request is made.
+    std::function<int64_t()> expiresMinutes = [] { return int64_t(30); };
     // Dates requests and their expiry; the system's clock when unset.
     const ZeltoClock* clock = nullptr;
     // A sale that used an approved grant: the grant is consumed.

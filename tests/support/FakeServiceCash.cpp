@@ -153,7 +153,7 @@ FakeServiceCash::Figures FakeServiceCash::figures(const Session& shift) const
     if (salesOf)
         return salesOf(shift);
     return {salesCents, taxCents, discountCents, 0, orders, mixedOrders, cashSalesCents, debitCents, creditCents,
-            transferCents, 0, 0, cashOnAccountCents};
+            transferCents, storeCreditCents, onAccountCents, cashOnAccountCents};
 }
 
 int64_t FakeServiceCash::expectedOf(const Session& shift) const

@@ -133,6 +133,8 @@ public:
     int64_t debitCents = 0;
     int64_t creditCents = 0;
     int64_t transferCents = 0;
+    int64_t storeCreditCents = 0;
+    int64_t onAccountCents = 0;
     int64_t discountCents = 0;
     int64_t mixedOrders = 0;
     int64_t salesCents = 0;

@@ -190,6 +190,15 @@ FakeService::Reply FakeServiceClassifications::write(const FakeService::Request&
             auto& all = rows(level);
             all.erase(all.begin() + (row - all.data()));
             ++m_applied[levelName + QStringLiteral(" DELETE ") + id];
+            // A category goes with its subcategories: none is left filed
+            // under a category that is no more.
+            if (!level)
+                std::erase_if(subcategories, [&](const JsonValue& sub) {
+                    if (referenced(sub, "category") != id)
+                        return false;
+                    ++m_applied[QStringLiteral("subcategories DELETE ") + textClassifications(sub, "documentId")];
+                    return true;
+                });
             reply.append("deleted", JsonValue(fault != Fault::notDeleted));
             reply.append("data", reference(fault == Fault::otherID ? QStringLiteral("other-1") : id));
         } else {

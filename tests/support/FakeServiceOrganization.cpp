@@ -156,6 +156,8 @@ FakeServiceOrganization::FakeServiceOrganization(FakeService& service, FakeServi
                 found->set("role", memberRole);
                 found->set("scopeBranchDocumentIds", strings(ids));
                 m_applied.append(QStringLiteral("member %1 %2 %3").arg(id, memberRole, ids.join(u',')));
+                if (roleChanged)
+                    roleChanged(textOrganization(*found->find("user"), "id"), memberRole);
             }
             found->set("accessMemberships", JsonValue(access));
             return Reply::json(200, JsonValue(JsonValue::Object{{"ok", true}}));

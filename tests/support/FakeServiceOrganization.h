@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,9 @@ public:
     JsonValue::Array invitations;
     // The team read's role and tenant, as the service states them.
     QString role = QStringLiteral("admin");
+    // Told the user id and the new role of a member whose role a change
+    // applied.
+    std::function<void(const QString& userID, const QString& role)> roleChanged;
 
     void failNextWrite(Fault fault) { m_fault = fault; }
     // Changes applied, by content, oldest first.

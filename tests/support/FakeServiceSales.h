@@ -207,6 +207,9 @@ public:
     // The charges made so far reach their orders' card payments, unless the
     // provider is silent.
     void settleCharges();
+    // The terminal's card payment of `cents` reaches order `orderID` at
+    // checkout, as a charge made for it elsewhere settles.
+    void settleChargeElsewhere(const QString& orderID, int64_t cents) { m_settled[orderID] = cents; }
 
     // The hash every reply of quoteReply() carries.
     static constexpr const char* kQuoteHash = "cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc";

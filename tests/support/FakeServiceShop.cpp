@@ -171,6 +171,20 @@ void FakeServiceShop::wireRole()
     account.userId = QString::fromLatin1(kUserID);
     account.keepSessions();
     account.signInUser = [this] { return std::exchange(m_nextSignIn, std::nullopt).value_or(QString::fromLatin1(kUserID)); };
+    // A role given in "Cajas y operadores" is the one the operator works
+    // with from her next request on, in the service's names the other
+    // areas judge by ("ventas", "supervisor").
+    organization.roleChanged = [this](const QString& userID, const QString& role) {
+        const QString named = role.trimmed().toLower();
+        for (Operator& each : m_operators)
+            if (each.userID == userID)
+                each.role = named;
+        JsonValue::Array members = operationSettings.members.array();
+        for (JsonValue& member : members)
+            if (text(member, "userId") == userID)
+                member.set("role", named);
+        operationSettings.members = JsonValue(std::move(members));
+    };
     m_service->arriving = [this](const Request& request) { actAs(operatorOf(request)); };
 }
 
@@ -642,7 +656,12 @@ void FakeServiceShop::wireSettings()
                                            {"maxDiscountBasisPoints", cents(rules.find("maxDiscountBasisPoints"))},
                                            {"roleAutoApprovalBasisPoints", roles ? *roles : JsonValue::emptyObject()}});
     };
-    approvals.expiresMinutes = 30;
+    // A request waits as long as the branch's rules say.
+    approvals.expiresMinutes = [this] {
+        const JsonValue& rules = operationSettings.values(QStringLiteral("discounts"), QStringLiteral("branch"));
+        const int64_t minutes = cents(rules.find("requestExpiresMinutes"));
+        return minutes > 0 ? minutes : int64_t(30);
+    };
     operations.answer("GET", QStringLiteral("/api/mobile/pos/transfer/settings"), [this](const Request&) {
         const JsonValue& kept = operationSettings.values(QStringLiteral("transfers"), QStringLiteral("tenant"));
         const JsonValue* enabled = kept.find("enabled");

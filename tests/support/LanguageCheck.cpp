@@ -140,4 +140,27 @@ QStringList english(const QWidget& window, bool hiddenToo)
     return found;
 }
 
+QStringList foreignKeyNames(const QWidget& window)
+{
+    static const QRegularExpression foreign(
+        QStringLiteral("\\b(Ctrl|Alt|Shift|Cmd)\\+|\\bShift\\b|⌘|⇧|\\bRetorno\\b"));
+    QStringList found;
+    QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    widgets.prepend(const_cast<QWidget*>(&window));
+    for (const QWidget* widget : widgets) {
+        if (!widget->isVisibleTo(&window) && widget != &window)
+            continue;
+        QStringList texts{widget->toolTip(), widget->accessibleName(), widget->accessibleDescription()};
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            texts << label->text();
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            texts << button->text();
+        for (const QString& text : texts)
+            if (foreign.match(text).hasMatch())
+                found << QStringLiteral("%1 names keys as another keyboard does: “%2”").arg(nameOf(*widget), text.simplified());
+    }
+    found.removeDuplicates();
+    return found;
+}
+
 }  // namespace LanguageCheck

@@ -16,4 +16,10 @@ namespace LanguageCheck {
 // unfold ("Opciones >>") is looked at before it shows.
 QStringList english(const QWidget& window, bool hiddenToo = false);
 
+// Every text of `window` shown, spoken or given as help (a tooltip) that
+// names keys as another keyboard or system does ("Ctrl+Shift+P", "⌘K",
+// "Retorno"), where the program names them one way ("Ctrl Mayús P", its
+// shortcuts sheet's): one line per text.
+QStringList foreignKeyNames(const QWidget& window);
+
 }  // namespace LanguageCheck

@@ -167,23 +167,27 @@ inline void keepFirstSales(ZeltoDemoState& state, size_t count)
     }
 }
 
-// A free local shop as heavy in photos as one may be: 20 articles (the
-// large business's first), each with a photo of its own as a phone takes
-// it (1.5 to 2 MiB), and 200 sales of them, every line keeping the photo
-// its article had; closures counted again.
-inline ZeltoDemoState photoShop(const ZeltoClock& clock, const QString& installation)
+// A free local shop as heavy in photos as one may be: `articles` articles
+// (the large business's first), each with a photo of its own as a phone
+// takes it (1.5 to 2 MiB) or, every third one when `cutOuts`, cut out on a
+// see-through field (a PNG of 1.0 to 1.9 MB, 620 to 840 pixels a side),
+// and 200 sales of them, every line keeping the photo its article had;
+// closures counted again.
+inline ZeltoDemoState photoShop(const ZeltoClock& clock, const QString& installation, size_t articles = 20,
+                                bool cutOuts = false)
 {
-    constexpr size_t kArticles = 20;
     ZeltoDemoState state = largeFreeLocalBusiness(clock, installation);
-    state.catalog.resize(kArticles);
-    for (size_t i = 0; i < kArticles; ++i)
-        state.catalog[i].image = TestPictures::dataURL("jpeg", TestPictures::cameraPhoto(uint32_t(i + 1)));
+    state.catalog.resize(articles);
+    for (size_t i = 0; i < articles; ++i)
+        state.catalog[i].image = cutOuts && i % 3 == 2
+                                     ? TestPictures::dataURL("png", TestPictures::cutOutPhoto(uint32_t(i + 1)))
+                                     : TestPictures::dataURL("jpeg", TestPictures::cameraPhoto(uint32_t(i + 1)));
     state.sales.resize(200);
     size_t next = 0;
     for (ZeltoSale& sale : state.sales) {
         std::map<QString, int64_t> debits;
         for (ZeltoOrderLine& line : sale.order.lines) {
-            line.product = state.catalog[next++ % kArticles];
+            line.product = state.catalog[next++ % articles];
             debits[line.id()] += line.quantity;
         }
         sale.stockDebits = std::move(debits);

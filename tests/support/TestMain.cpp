@@ -9,6 +9,7 @@
 
 #include "platform/ZeltoDeferredRelease.h"
 #include "support/TestChild.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoWheelRule.h"
 #include "ui/ZeltoWindowFrame.h"
 
@@ -23,9 +24,9 @@ constexpr const char* kScreen = R"({"windowFrameMargins": false, "screens": [{"n
 }  // namespace
 
 // Every suite runs under a QApplication on the offscreen platform, with the
-// program's own wheel and window frame rules, on a screen of 1024 × 768,
-// with the XDG folders pointed at a private temporary folder so no test
-// reads or writes the user's real data or settings.
+// program's own wheel, window frame and scroll area rules, on a screen of
+// 1024 × 768, with the XDG folders pointed at a private temporary folder so
+// no test reads or writes the user's real data or settings.
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -77,6 +78,7 @@ int main(int argc, char** argv)
         QApplication app(argc, argv);
         ZeltoWheelRule::install();
         ZeltoWindowFrame::install();
+        ZeltoTabOrder::install();
         return TestChild::runRegistered(argv[2], QCoreApplication::arguments().mid(3));
     }
 
@@ -84,6 +86,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ZeltoWheelRule::install();
     ZeltoWindowFrame::install();
+    ZeltoTabOrder::install();
     const int result = RUN_ALL_TESTS();
     // A business let go is closed on a worker, whose closing would race the
     // home's removal for its files.

@@ -1,6 +1,7 @@
 #include "support/TestPictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <span>
 #include <vector>
@@ -249,6 +250,40 @@ QByteArray cameraPhoto(uint32_t seed)
             return bytes;
         }
     }
+}
+
+QByteArray cutOutPhoto(uint32_t seed)
+{
+    // 620 to 840 pixels a side, never more than the catalog shows, for 1.0
+    // to 1.9 MB of grain.
+    const int side = 620 + int(seed * 97 % 221);
+    QImage photo(side, side, QImage::Format_ARGB32);
+    photo.fill(Qt::transparent);
+    uint32_t state = seed * 2654435761u + 11;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return int(state >> 24);
+    };
+    const int hue = int(seed * 59 % 256);
+    // The article on a see-through field: a disc as wide as the picture,
+    // its edge soft, as a cut-out's is.
+    const double centre = side / 2.0;
+    for (int y = 0; y < side; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < side; ++x) {
+            const double reach = std::hypot(x - centre, y - centre) / centre;
+            const int grain = next();
+            if (reach > 1.0)
+                continue;
+            const int alpha = reach > 0.97 ? int((1.0 - reach) / 0.03 * 255) : 255;
+            line[x] = qRgba((hue + x * 255 / side + grain) & 0xff, (y * 255 / side + grain) & 0xff,
+                            (255 - hue + grain) & 0xff, alpha);
+        }
+    }
+    const QByteArray bytes = encoded(photo, "png");
+    EXPECT_GE(bytes.size(), 1'000'000) << "seed " << seed;
+    EXPECT_LE(bytes.size(), 1'900'000) << "seed " << seed;
+    return bytes;
 }
 
 QString dataURL(const char* subtype, const QByteArray& bytes)

@@ -65,6 +65,10 @@ QImage picture(int width, int height);
 // JPEG of 2,000 × 1,500 pixels, a gradient of its own for each seed under
 // grain that JPEG cannot shrink much, of 1.5 to 2 MiB.
 QByteArray cameraPhoto(uint32_t seed);
+// A product photo cut out on a see-through field, as a shop exports one
+// for its catalog: a real PNG with transparency, 620 to 840 pixels a side
+// (no larger than the catalog shows) and 1.0 to 1.9 MB of grain.
+QByteArray cutOutPhoto(uint32_t seed);
 // "data:image/" + subtype + ";base64," + the bytes.
 QString dataURL(const char* subtype, const QByteArray& bytes);
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include <sqlite3.h>
@@ -18,6 +20,13 @@ bool g_recording = false;
 std::vector<Change> g_changes;
 int g_stopAt = 0;
 int g_counted = 0;
+struct StopAtFile {
+    Change::Kind kind;
+    std::string suffix;
+    // Of that kind to that file, still to come before the stop.
+    int left = 0;
+};
+std::optional<StopAtFile> g_stopAtFile;
 
 struct LayerFile {
     sqlite3_file base;
@@ -35,7 +44,10 @@ void change(Change::Kind kind, const char* file, bool syncFolder = false)
 {
     std::lock_guard lock(g_mutex);
     ++g_counted;
-    if (g_stopAt > 0 && g_counted == g_stopAt) {
+    const std::string_view changed(file ? file : "");
+    if (g_stopAtFile && g_stopAtFile->kind == kind && changed.ends_with(g_stopAtFile->suffix))
+        --g_stopAtFile->left;
+    if ((g_stopAt > 0 && g_counted == g_stopAt) || (g_stopAtFile && g_stopAtFile->left == 0)) {
         const std::string line = std::string("stopped ") + name(kind) + ' ' + (file ? file : "?") + '\n';
         (void)::write(STDOUT_FILENO, line.data(), line.size());
         for (;;)
@@ -256,6 +268,12 @@ void stopAtChange(int count)
     std::lock_guard lock(g_mutex);
     g_counted = 0;
     g_stopAt = count;
+}
+
+void stopAtChange(Change::Kind kind, const std::string& suffix, int count)
+{
+    std::lock_guard lock(g_mutex);
+    g_stopAtFile = StopAtFile{kind, suffix, count};
 }
 
 }  // namespace TestSqliteFiles

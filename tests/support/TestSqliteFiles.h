@@ -30,6 +30,9 @@ std::vector<Change> stopRecording();
 // instead the process writes "stopped <kind> <file>\n" to its standard output
 // and waits to be killed. Meant for a child process of a test.
 void stopAtChange(int count);
+// The same at the `count`-th change of `kind` to a file whose name ends
+// with `suffix` ("-wal").
+void stopAtChange(Change::Kind kind, const std::string& suffix, int count);
 
 const char* name(Change::Kind kind);
 

@@ -50,6 +50,14 @@ QAbstractScrollArea* pageOf(QWidget* control)
 
 namespace WheelCheck {
 
+void turn(QWidget& control, int delta)
+{
+    const QPointF at = QRectF(control.rect()).center();
+    QWheelEvent wheel(at, control.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&control, &wheel);
+}
+
 Outcome turnOver(QWidget& root)
 {
     Outcome outcome;
@@ -76,10 +84,7 @@ Outcome turnOver(QWidget& root)
         bool scrolled = false;
         for (const int delta : {-120, 120}) {
             const int before = bar ? bar->value() : 0;
-            const QPointF at = QRectF(control->rect()).center();
-            QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
-            QApplication::sendEvent(control, &wheel);
+            turn(*control, delta);
             if (!control) {
                 changed = name + QStringLiteral(": rebuilt");
                 break;

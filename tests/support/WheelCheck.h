@@ -12,6 +12,10 @@ class QWidget;
 // are left out.
 namespace WheelCheck {
 
+// One turn of the wheel over the middle of `control`, as the window system
+// sends it: a negative `delta` turns down (-120 is a notch).
+void turn(QWidget& control, int delta);
+
 struct Outcome {
     // The controls turned over, by objectName (else class and shown value).
     QStringList turned;

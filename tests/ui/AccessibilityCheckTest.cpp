@@ -1,5 +1,6 @@
 #include <functional>
 
+#include <QButtonGroup>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "support/AccessibilityCheck.h"
+#include "support/StringPrinter.h"
 #include "ui/ZeltoAccessibility.h"
 
 namespace {
@@ -182,6 +184,35 @@ TEST(AccessibilityCheckTest, AWindowIsAnnouncedAsOneByItsTitle)
     settings.show();
     EXPECT_EQ(AccessibilityCheck::faults(settings).join(u'\n').toStdString(),
               "zelto-sample-settings: the window reports itself as Client, not as a window");
+}
+
+// Each row's "Revisar" must say whose request it opens; the segments of a
+// choice name what they show, and may repeat a name found elsewhere.
+TEST(AccessibilityCheckTest, TellsButtonsHeardAlike)
+{
+    QDialog window;
+    window.setWindowTitle(QStringLiteral("Autorizaciones de descuento"));
+    auto* column = new QVBoxLayout(&window);
+    for (const char* requester : {"Ana", "Beto"}) {
+        auto* review = new QPushButton(QStringLiteral("Revisar"), &window);
+        review->setObjectName(QStringLiteral("zelto-sample-review-") + QString::fromLatin1(requester));
+        column->addWidget(review);
+    }
+    auto* group = new QButtonGroup(&window);
+    for (int segment = 0; segment < 2; ++segment) {
+        auto* scope = new QPushButton(QStringLiteral("Ventas"), &window);
+        scope->setCheckable(true);
+        group->addButton(scope);
+        column->addWidget(scope);
+    }
+    window.show();
+    EXPECT_EQ(AccessibilityCheck::alike(window),
+              QStringList{QStringLiteral("2 buttons are heard as “Revisar”: none says what it acts on")});
+
+    const QList<QPushButton*> reviews = window.findChildren<QPushButton*>();
+    reviews[0]->setAccessibleName(QStringLiteral("Revisar la solicitud de Ana"));
+    reviews[1]->setAccessibleName(QStringLiteral("Revisar la solicitud de Beto"));
+    EXPECT_EQ(AccessibilityCheck::alike(window), QStringList());
 }
 
 }  // namespace

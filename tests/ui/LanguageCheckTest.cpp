@@ -48,4 +48,34 @@ TEST(LanguageCheckTest, FindsTheEnglishOfQtsOwnDialogsAndNothingInSpanish)
     }
 }
 
+// A shortcut shown, spoken or given as help is named one way: the program's.
+TEST(LanguageCheckTest, FindsKeysNamedAsAnotherKeyboardDoes)
+{
+    struct KeyCase {
+        const char* name;
+        const char* help;
+        const char* spoken;
+        int foreign;
+    };
+    const KeyCase cases[] = {
+        {"the program's way", "Pausar orden (Ctrl Mayús P)", "Buscar productos (Ctrl F)", 0},
+        {"a help in the English way", "Pausar orden (Ctrl+Shift+P)", "Buscar productos (Ctrl F)", 1},
+        {"a name in the Mac's way", "Pausar orden (Ctrl Mayús P)", "Buscar productos (⌘F)", 1},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog window;
+        auto* column = new QVBoxLayout(&window);
+        auto* pause = new QPushButton(QStringLiteral("Pausar orden"));
+        pause->setToolTip(QString::fromUtf8(c.help));
+        column->addWidget(pause);
+        auto* search = new QPushButton(QStringLiteral("Ctrl F"));
+        search->setAccessibleName(QString::fromUtf8(c.spoken));
+        column->addWidget(search);
+        window.show();
+        EXPECT_EQ(LanguageCheck::foreignKeyNames(window).size(), c.foreign)
+            << LanguageCheck::foreignKeyNames(window).join(u'\n').toStdString();
+    }
+}
+
 }  // namespace

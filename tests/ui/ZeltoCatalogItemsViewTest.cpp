@@ -235,6 +235,8 @@ TEST_F(CatalogItemsViewTest, AddButtonsAddTheirOwnArticleWhileTheOrderAcceptsThe
     QPushButton* add = addButton(QStringLiteral("p1"));
     ASSERT_NE(add, nullptr);
     EXPECT_EQ(add->accessibleName(), QStringLiteral("Agregar Artículo 1"));
+    // What the tile draws is heard too.
+    EXPECT_EQ(add->accessibleDescription(), QStringLiteral("$10.00, 5 disponibles"));
     EXPECT_EQ(add->objectName(), QStringLiteral("zelto-catalog-add-product"));
     add->click();
     EXPECT_EQ(added, std::vector<QString>{QStringLiteral("p1")});

@@ -169,6 +169,56 @@ TEST(ZeltoPaintBands, BandsGiveThePixelsOfTheDrawingWhole)
     EXPECT_EQ(rounded, expected);
 }
 
+// A part of a tall shape painted again (a count, a row) makes the bands
+// that meet it and no other, with the pixels of the whole drawing.
+TEST(ZeltoPaintBands, APartPaintedAgainDrawsOnlyTheBandsThatMeetIt)
+{
+    class Shape final : public QWidget {
+    public:
+        int drawn = 0;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath outline;
+            outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
+            ZeltoPaintBands::drawRounded(painter, rect(), 15, [&](bool) {
+                ++drawn;
+                painter.setPen(QPen(QColor(60, 55, 115, 90), 1));
+                painter.drawPath(outline);
+            });
+        }
+    };
+    Shape shape;
+    shape.resize(211, 487);
+    QImage whole = transparentImage(shape.size());
+    shape.render(&whole);
+    // Two corners at the top, two at the bottom and the bands between.
+    const int bands = (487 - 2 * 15 + ZeltoPaintBands::kRows - 1) / ZeltoPaintBands::kRows;
+    EXPECT_EQ(shape.drawn, 4 + bands);
+
+    struct Case {
+        const char* name;
+        QRect part;
+        int drawn;
+    };
+    const Case cases[] = {
+        {"within one band", QRect(20, 15 + 2 * ZeltoPaintBands::kRows + 3, 80, 10), 1},
+        {"across two bands", QRect(20, 15 + 2 * ZeltoPaintBands::kRows - 5, 80, 10), 2},
+        {"the lower right corner", QRect(150, 487 - 10, 40, 10), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shape.drawn = 0;
+        QImage partly = transparentImage(shape.size());
+        shape.render(&partly, c.part.topLeft(), QRegion(c.part));
+        EXPECT_EQ(shape.drawn, c.drawn);
+        EXPECT_EQ(partly.copy(c.part), whole.copy(c.part));
+    }
+}
+
 TEST(ZeltoPaintBands, TheSurfacesAndTheStartupCardArePaintedWithoutWaitingForQtsFillThreads)
 {
     ZeltoRegisterSurface catalog(Surface::catalog, Edge::leading, nullptr);

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -7,7 +9,6 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@
 namespace {
 
 // A settings page taller than its window: a control of each kind that holds
-// a value, among spacers, none of them told anything about the wheel.
+// a value, among spacers, none of them told anything about the wheel. It
+// opens with the focus on its first choice, as a sheet does.
 struct Page {
     QScrollArea window;
     QComboBox* choice = nullptr;
@@ -55,18 +57,12 @@ struct Page {
         window.setWidget(content);
         window.setWidgetResizable(true);
         window.resize(400, 300);
+        choice->setFocus();
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 };
-
-void turn(QWidget* at, int delta)
-{
-    const QPointF point = QRectF(at->rect()).center();
-    QWheelEvent wheel(point, at->mapToGlobal(point), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(at, &wheel);
-}
 
 }  // namespace
 
@@ -83,20 +79,119 @@ TEST(ZeltoWheelRule, AControlWithoutTheFocusLeavesItsValueAndThePageScrolls)
 TEST(ZeltoWheelRule, TheFocusedControlTakesTheWheelAndAScrollBarAlwaysDoes)
 {
     Page page;
-    page.choice->setFocus();
+    page.choice->clearFocus();
+    page.choice->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(page.choice->hasFocus());
-    turn(page.choice, -120);
+    WheelCheck::turn(*page.choice, -120);
     EXPECT_EQ(page.choice->currentIndex(), 1) << "chosen by a click or a tab, the control takes the wheel";
     EXPECT_EQ(page.window.verticalScrollBar()->value(), 0);
 
-    page.number->setFocus();
-    turn(page.number, 120);
+    page.number->setFocus(Qt::TabFocusReason);
+    WheelCheck::turn(*page.number, 120);
     EXPECT_EQ(page.number->value(), 6);
 
     QScrollBar* bar = page.window.verticalScrollBar();
     bar->clearFocus();
-    turn(bar, -120);
+    WheelCheck::turn(*bar, -120);
     EXPECT_GT(bar->value(), 0) << "a scroll bar is what the wheel moves";
+}
+
+TEST(ZeltoWheelRule, OnlyTheFocusAClickOrAKeyBroughtGivesTheWheel)
+{
+    struct Case {
+        const char* name;
+        // Moves the focus as the person or the program does; answers the
+        // control then turned.
+        std::function<QWidget*(Page&)> focus;
+        bool takes;
+    };
+    const auto leaveAndComeBack = [](Page& page) {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+        other.hide();
+        page.window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&page.window));
+    };
+    const Case cases[] = {
+        {"the window opened on it", [](Page& page) -> QWidget* { return page.choice; }, false},
+        {"the window left and back, never chosen",
+         [&](Page& page) -> QWidget* {
+             leaveAndComeBack(page);
+             return page.choice;
+         },
+         false},
+        {"moved there by the program",
+         [](Page& page) -> QWidget* {
+             page.number->setFocus();
+             return page.number;
+         },
+         false},
+        {"chosen, then left and moved back by the program",
+         [](Page& page) -> QWidget* {
+             QTest::mouseClick(page.number, Qt::LeftButton);
+             page.choice->setFocus();
+             page.number->setFocus();
+             return page.number;
+         },
+         false},
+        {"clicked",
+         [](Page& page) -> QWidget* {
+             QTest::mouseClick(page.number, Qt::LeftButton);
+             return page.number;
+         },
+         true},
+        {"clicked where the window opened, its list closed again",
+         [](Page& page) -> QWidget* {
+             QTest::mouseClick(page.choice, Qt::LeftButton);
+             page.choice->hidePopup();
+             return page.choice;
+         },
+         true},
+        {"tabbed to",
+         [](Page& page) -> QWidget* {
+             QTest::keyClick(page.choice, Qt::Key_Tab);
+             return page.number;
+         },
+         true},
+        {"tabbed back to",
+         [](Page& page) -> QWidget* {
+             page.number->setFocus();
+             QTest::keyClick(page.number, Qt::Key_Backtab);
+             return page.choice;
+         },
+         true},
+        {"typed in where the window opened",
+         [](Page& page) -> QWidget* {
+             QTest::keyClick(page.choice, Qt::Key_Down);
+             return page.choice;
+         },
+         true},
+        {"clicked, the window left and back",
+         [&](Page& page) -> QWidget* {
+             QTest::mouseClick(page.number, Qt::LeftButton);
+             leaveAndComeBack(page);
+             return page.number;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page page;
+        QWidget* control = c.focus(page);
+        ASSERT_TRUE(control->hasFocus());
+        const auto value = [control] {
+            if (const auto* box = qobject_cast<const QComboBox*>(control))
+                return box->currentIndex();
+            return static_cast<const QSpinBox*>(control)->value();
+        };
+        const int before = value();
+        for (int notch = 0; notch < 3; ++notch)
+            WheelCheck::turn(*control, -120);
+        EXPECT_EQ(value() != before, c.takes);
+        EXPECT_EQ(page.window.verticalScrollBar()->value() > 0, !c.takes) << "else the page scrolls";
+    }
 }
 
 TEST(ZeltoWheelRule, AWheelGivesTheFocusToNoControl)

@@ -19,6 +19,17 @@
 // requests sent meanwhile, the read's included, alternated with one bare
 // full read of the catalog through the same client (`read_s`).
 //
+// BM_ScanAfterChoosing/S/K: a register chosen (its lookup made and opened,
+// as the register's workspace does), and S seconds later (2, 10 or 60, in
+// real time, the opening read running meanwhile) a scan of a known barcode,
+// timed to its answer, alternated in the same loop with one bare read of the
+// same article (`bare_ms`, `x_bare`); `scan_requests` counts what the scan
+// itself sent (the article's own read or a search), the opening read's pages
+// left out. K 1: the register kept the codes of an earlier full read (a file
+// of the 50,000 articles' codes, as the program keeps it); K 0: it kept
+// none, as before. The opening read is left to end before the next
+// iteration.
+//
 // BM_HourOfSelling: the register opened and then selling for an hour of the
 // hand-driven clock, a scan every 10 seconds and a sale every minute (which
 // the service tells as a change of the catalog); counted at the service:
@@ -33,9 +44,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -43,8 +56,10 @@
 #include "SecondsOf.h"
 #include "SignedInAccount.h"
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
+#include "connected/catalog/ZeltoConnectedKeptScanIndex.h"
 #include "connected/catalog/ZeltoConnectedScanLookup.h"
 #include "connected/session/ConnectedTestSupport.h"
+#include "connected/session/ZeltoConnectedJson.h"
 #include "support/FakeClock.h"
 #include "support/FakeService.h"
 #include "support/FakeServiceAccount.h"
@@ -87,10 +102,26 @@ struct Bed {
         }));
     }
 
+    // The codes of the catalog as an earlier run of the register kept them.
+    const ZeltoConnectedKeptScanIndex& kept()
+    {
+        if (!keptCodes) {
+            std::vector<ZeltoConnectedProduct> products;
+            products.reserve(catalog.products.size());
+            for (const JsonValue& object : catalog.products)
+                products.push_back(ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(object));
+            keptCodes.emplace(keptFolder.filePath(QStringLiteral("indice.json")), scope());
+            keptCodes->write(ZeltoConnectedScanIndex(std::move(products)));
+        }
+        return *keptCodes;
+    }
+
     FakeService service;
     FakeServiceAccount fake{service};
     FakeServiceCatalog catalog{service, fake};
     SignedInAccount account{service, fake};
+    QTemporaryDir keptFolder;
+    std::optional<ZeltoConnectedKeptScanIndex> keptCodes;
 };
 
 Bed& bed()
@@ -138,6 +169,15 @@ void scanKnown(Lookup& lookup, const QString& code)
         throw std::runtime_error("the scan found nothing");
 }
 
+// The baseline of a scan: one bare read of the article it names.
+double readArticle(Bed& b, const ZeltoConnectedCatalogClient& client, int iteration)
+{
+    return secondsOf([&] {
+        const auto article = ConnectedTest::await(client.product(b.scope(), documentID(iteration)));
+        benchmark::DoNotOptimize(article.priceCents);
+    });
+}
+
 // One bare full read of the catalog through `client`.
 void readWhole(Bed& b, const ZeltoConnectedCatalogClient& client)
 {
@@ -172,10 +212,7 @@ void BM_FirstScan(benchmark::State& state)
         const int before = b.requests();
         const double scan = secondsOf([&] { scanKnown(lookup, code); });
         sent += b.requests() - before;
-        baseline += secondsOf([&] {
-            const auto article = ConnectedTest::await(bare.product(b.scope(), documentID(iteration)));
-            benchmark::DoNotOptimize(article.priceCents);
-        });
+        baseline += readArticle(b, bare, iteration);
         scanning += scan;
         state.SetIterationTime(scan);
     }
@@ -217,6 +254,59 @@ void BM_ScanWhileTheCatalogOpens(benchmark::State& state)
     state.counters["x_read"] = waiting / baseline;
 }
 BENCHMARK(BM_ScanWhileTheCatalogOpens)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Runs the event loop for `duration`, whatever comes meanwhile.
+void runFor(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void BM_ScanAfterChoosing(benchmark::State& state)
+{
+    const auto after = std::chrono::seconds(state.range(0));
+    const bool keptCodes = state.range(1) == 1;
+    Bed& b = bed();
+    const ZeltoConnectedCatalogClient bare = b.client();
+    double scanning = 0;
+    double baseline = 0;
+    int sent = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        FakeClock clock;
+        const auto chosen = std::chrono::steady_clock::now();
+        Lookup lookup(b.client(), b.scope(), clock);
+        if (keptCodes)
+            lookup.keepIndexIn(b.kept());
+        lookup.open();
+        runFor(std::chrono::duration_cast<std::chrono::milliseconds>(after - (std::chrono::steady_clock::now() - chosen)));
+        // The lookup's own clock has seen that time pass too.
+        clock.advance(after);
+        const QString code = barcode(++iteration);
+        const int before = b.requests();
+        const double scan = secondsOf([&] { scanKnown(lookup, code); });
+        const auto during = b.service.requests().mid(before);
+        sent += int(std::count_if(during.begin(), during.end(), [](const FakeService::Request& request) {
+            return request.path.startsWith(kProducts + u'/')
+                || !request.queryValue(QStringLiteral("q")).value_or(QString()).isEmpty();
+        }));
+        untilRead(lookup);
+        baseline += readArticle(b, bare, iteration);
+        scanning += scan;
+        state.SetIterationTime(scan);
+    }
+    const double n = double(state.iterations());
+    state.counters["scan_requests"] = double(sent) / n;
+    state.counters["bare_ms"] = baseline / n * 1e3;
+    state.counters["x_bare"] = scanning / baseline;
+    state.SetLabel(keptCodes ? "with the codes an earlier run kept" : "before: none kept");
+}
+BENCHMARK(BM_ScanAfterChoosing)
+    ->ArgsProduct({{2, 10, 60}, {1, 0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_HourOfSelling(benchmark::State& state)
 {

@@ -39,6 +39,7 @@ ZeltoDemoState firstSales(ZeltoDemoState state, size_t sales)
     return state;
 }
 
+// The sentence every refusal of an archive too large begins with.
 const QString kTooLarge = QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva.");
 
 // True when the archive is built, false when it is refused as too large;
@@ -49,7 +50,7 @@ bool fits(const ZeltoDemoState& state)
         ZeltoMacMigrationArchive::build(state, QStringLiteral("Dueña"));
         return true;
     } catch (const ZeltoError& error) {
-        if (error.message() != kTooLarge)
+        if (!error.message().startsWith(kTooLarge))
             throw;
         return false;
     }

@@ -8,8 +8,12 @@
 class ZeltoCameraStatusSource : public QObject {
     Q_OBJECT
 public:
-    // What opening the default camera answered.
-    enum class Permission { allowed, denied, unconfirmed };
+    // What opening the default camera answered: it opened (allowed), the
+    // device file's permissions refuse this user (denied), a rule above
+    // them refuses everyone it covers (restricted), or anything else
+    // (unconfirmed). Linux asks the person nothing before a program opens
+    // the camera, so no source of this system answers notDetermined.
+    enum class Permission { allowed, denied, restricted, notDetermined, unconfirmed };
 
     using QObject::QObject;
     ~ZeltoCameraStatusSource() override = default;

@@ -19,6 +19,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogDensity.h"
 #include "ui/ZeltoCatalogLayoutPicker.h"
+#include "ui/ZeltoKeyNames.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoTypography.h"
 
@@ -75,6 +76,10 @@ QString permissionText(Permission permission)
         return QStringLiteral("Permitido");
     case Permission::denied:
         return QStringLiteral("Sin permiso");
+    case Permission::restricted:
+        return QStringLiteral("Restringido");
+    case Permission::notDetermined:
+        return QStringLiteral("Pendiente de autorización");
     case Permission::unconfirmed:
         break;
     }
@@ -96,17 +101,17 @@ public:
         column->addWidget(heading(QStringLiteral("Atajos de teclado"), this));
         auto* keys = new QGroupBox(this);
         auto* rows = new QFormLayout(keys);
-        const std::pair<const char*, const char*> shortcuts[] = {
-            {"Buscar productos", "Ctrl F"},
-            {"Pausar la orden", "Ctrl Mayús P"},
-            {"Abrir cobro", "Ctrl Intro"},
-            {"Confirmar código escaneado", "Intro"},
-            {"Abrir Ajustes", "Ctrl ,"},
-            {"Cerrar ventana", "Ctrl W"},
-            {"Cancelar diálogo", "Esc"},
+        const std::pair<const char*, QKeySequence> shortcuts[] = {
+            {"Buscar productos", QKeySequence(Qt::CTRL | Qt::Key_F)},
+            {"Pausar la orden", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+            {"Abrir cobro", QKeySequence(Qt::CTRL | Qt::Key_Return)},
+            {"Confirmar código escaneado", QKeySequence(Qt::Key_Return)},
+            {"Abrir Ajustes", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+            {"Cerrar ventana", QKeySequence(Qt::CTRL | Qt::Key_W)},
+            {"Cancelar diálogo", QKeySequence(Qt::Key_Escape)},
         };
         for (const auto& [label, key] : shortcuts) {
-            auto* value = new QLabel(QString::fromUtf8(key), keys);
+            auto* value = new QLabel(ZeltoKeyNames::of(key), keys);
             value->setObjectName(QStringLiteral("zelto-device-shortcut-key"));
             rows->addRow(QString::fromUtf8(label), value);
         }

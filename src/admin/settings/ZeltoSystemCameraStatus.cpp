@@ -39,7 +39,9 @@ ZeltoCameraStatusSource::Permission ZeltoSystemCameraStatus::fromOpening(int err
 {
     if (error == 0)
         return Permission::allowed;
-    if (error == EACCES || error == EPERM)
+    if (error == EACCES)
         return Permission::denied;
+    if (error == EPERM)
+        return Permission::restricted;
     return Permission::unconfirmed;
 }

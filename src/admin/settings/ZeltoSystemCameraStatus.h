@@ -14,6 +14,9 @@ public:
     Permission permission() override;
 
     // The permission an opening's outcome means: 0 (it opened) allowed,
-    // EACCES or EPERM denied, any other error unconfirmed.
+    // EACCES (the file's owner, group or access list leave this user out)
+    // denied, EPERM (a rule above the file's permissions: a container's
+    // device rules, a system call filter, the kernel's lockdown) restricted,
+    // any other error unconfirmed.
     static Permission fromOpening(int error);
 };

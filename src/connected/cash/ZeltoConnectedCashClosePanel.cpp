@@ -20,6 +20,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCashDenominationGrid.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoWindowFrame.h"
 
 using namespace ZeltoOperationWidgets;
@@ -236,6 +237,7 @@ ZeltoConnectedCashClosePanel::ZeltoConnectedCashClosePanel(ZeltoConnectedCashSum
         save(this);
     });
     setMethod(CountMethod::amount);
+    ZeltoTabOrder::openOn(m_amount);
 }
 
 std::optional<int64_t> ZeltoConnectedCashClosePanel::countedCents() const

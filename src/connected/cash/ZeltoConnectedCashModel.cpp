@@ -128,12 +128,31 @@ ZeltoConnectedCashSummary ZeltoConnectedCashModel::Preview::summary(bool canAuth
     made.salesCents = sales.salesCents;
     made.taxCents = sales.taxCents;
     made.salesCount = sales.orders;
-    // The card rows read as the close ticket reads them: "Crédito" alone,
-    // beside "A cuenta", would pass for the customers' credit.
-    made.payments = {{QStringLiteral("Tarjeta débito"), sales.debitCardCents},
-                     {QStringLiteral("Tarjeta crédito"), sales.creditCardCents},
-                     {QStringLiteral("Transferencia"), sales.transferCents},
-                     {QStringLiteral("A cuenta"), sales.onAccountCents}};
+    // The summary's cash is the drawer's: the sales' own and what was paid
+    // on account in cash besides. Each sale counts once, in a tender, on a
+    // customer's credit or in what it still owes, so what its total leaves
+    // beyond the other rows is the sales' cash; the rest of the drawer's
+    // cash was taken on account, as the close's ticket tells it.
+    const int64_t otherwise = sales.debitCardCents + sales.creditCardCents + sales.transferCents
+                              + sales.storeCreditCents + sales.onAccountCents;
+    ZeltoThermalCashClose close;
+    close.identity.live = true;
+    close.figures = {opening,
+                     sales.salesCents,
+                     std::clamp<int64_t>(sales.salesCents - otherwise, 0, sales.cashCents),
+                     sales.debitCardCents,
+                     sales.creditCardCents,
+                     sales.transferCents,
+                     sales.storeCreditCents,
+                     sales.onAccountCents,
+                     sales.discountCents,
+                     sales.taxCents,
+                     expected,
+                     0,
+                     sales.orders,
+                     0};
+    close.netMovementsCents = sales.netMovementsCents;
+    made.rows = close.rows();
     return made;
 }
 

@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 
 #include "connected/cash/ZeltoCashSheetAttempt.h"
+#include "connected/cash/ZeltoConnectedCashBankDeposit.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoAmountValidator.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
@@ -47,6 +49,7 @@ ZeltoConnectedCashMovementPanel::ZeltoConnectedCashMovementPanel(ZeltoConnectedC
 
     m_amount = new QLineEdit(this);
     m_amount->setPlaceholderText(QStringLiteral("0.00"));
+    ZeltoAmountValidator::restrict(m_amount);
     ZeltoAccessibility::identify(m_amount, QStringLiteral("zelto-connected-cash-movement-amount"),
                                  QStringLiteral("Importe"));
     auto* amountRow = new QHBoxLayout;
@@ -67,6 +70,13 @@ ZeltoConnectedCashMovementPanel::ZeltoConnectedCashMovementPanel(ZeltoConnectedC
 
     m_failure = failureLabel(this);
     column->addWidget(m_failure);
+    m_missingLine = secondary(QString(), this);
+    m_missingLine->setObjectName(QStringLiteral("zelto-connected-cash-movement-missing"));
+    m_missingLine->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    // Two lines are kept for it, filled or not: the buttons under it never
+    // move.
+    m_missingLine->setFixedHeight(2 * m_missingLine->fontMetrics().lineSpacing());
+    column->addWidget(m_missingLine);
 
     m_submitButton = addSheetButtons(column, this, QStringLiteral("Registrar movimiento"));
     m_submitButton->setDefault(true);
@@ -76,8 +86,23 @@ ZeltoConnectedCashMovementPanel::ZeltoConnectedCashMovementPanel(ZeltoConnectedC
             m_cancel = candidate;
 
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { setKind(MovementKind(id)); });
-    for (QLineEdit* field : {m_amount, m_reason, m_reference})
-        connect(field, &QLineEdit::textChanged, this, &ZeltoConnectedCashMovementPanel::update);
+    // Said at once; the rest waits for the text, which is in flux while a
+    // refused key is being undone.
+    connect(m_amount, &QLineEdit::inputRejected, this, [this] {
+        m_keyRefused = true;
+        m_missingLine->setText(QString::fromUtf8(ZeltoAmountValidator::kAmountOnly));
+    });
+    connect(m_amount, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // Emptied, the amount starts over.
+        m_keyRefused = m_keyRefused && !text.isEmpty();
+        update();
+    });
+    for (QLineEdit* field : {m_reason, m_reference})
+        connect(field, &QLineEdit::textChanged, this, [this] {
+            // Typing on elsewhere, the refused key was seen.
+            m_keyRefused = false;
+            update();
+        });
     connect(m_submitButton, &QPushButton::clicked, this, [this] { save(this); });
     setKind(MovementKind::deposit);
 }
@@ -95,6 +120,26 @@ bool ZeltoConnectedCashMovementPanel::extraordinary() const
     const std::optional<ZeltoConnectedCashMovement> typed = movement();
     return m_kind == MovementKind::withdraw && typed && m_summary.extraordinaryWithdrawCents
            && typed->cents >= *m_summary.extraordinaryWithdrawCents;
+}
+
+std::optional<QString> ZeltoConnectedCashMovementPanel::missing() const
+{
+    const std::optional<ZeltoConnectedCashMovement> typed = movement();
+    if (!typed)
+        return QStringLiteral("Escribe el importe.");
+    if (typed->cents < 1)
+        return QStringLiteral("Escribe un importe mayor que cero.");
+    if (typed->cents > ZeltoConnectedCashBankDeposit::kLargestAmount)
+        return QStringLiteral("Escribe un importe menor.");
+    if (typed->kind != MovementKind::deposit && typed->reason.size() < 3)
+        return QStringLiteral("Escribe el motivo, de al menos 3 caracteres.");
+    if (typed->reason.size() > 500)
+        return QStringLiteral("Acorta el motivo a 500 caracteres.");
+    if (typed->reference.size() > 120)
+        return QStringLiteral("Acorta la referencia a 120 caracteres.");
+    if (extraordinary() && !m_summary.canAuthorize)
+        return QStringLiteral("Un supervisor o administrador debe registrar este retiro extraordinario.");
+    return std::nullopt;
 }
 
 bool ZeltoConnectedCashMovementPanel::canSubmit() const
@@ -131,6 +176,9 @@ void ZeltoConnectedCashMovementPanel::update()
     if (m_cancel)
         m_cancel->setEnabled(!m_saving);
     m_submitButton->setEnabled(canSubmit());
+    const std::optional<QString> lacking = m_saving ? std::nullopt : missing();
+    m_missingLine->setText(m_keyRefused ? QString::fromUtf8(ZeltoAmountValidator::kAmountOnly)
+                                        : lacking.value_or(QString()));
 }
 
 QCoro::Task<> ZeltoConnectedCashMovementPanel::save(QPointer<ZeltoConnectedCashMovementPanel> panel)

@@ -21,7 +21,9 @@ class QPushButton;
 // drawer of the open shift, or an adjustment. The movement's own rule and
 // the branch's extraordinary threshold are applied before it may be sent;
 // an extraordinary withdrawal is held back from an operator who may not
-// authorise it. The action's refusal stays in red with everything typed.
+// authorise it. The amount takes only an amount, a refused key said so, and
+// while the button is off the line above it says what is missing. The
+// action's refusal stays in red with everything typed.
 class ZeltoConnectedCashMovementPanel final : public QDialog {
     Q_OBJECT
 
@@ -35,6 +37,9 @@ public:
     std::optional<ZeltoConnectedCashMovement> movement() const;
     // A withdrawal at or above the branch's threshold.
     bool extraordinary() const;
+    // What the movement lacks before it may be sent, in the words the sheet
+    // shows beside its button; nothing once it may be.
+    std::optional<QString> missing() const;
     bool canSubmit() const;
 
     // Closing is refused while the movement is being recorded.
@@ -49,12 +54,16 @@ private:
     Submit m_submit;
     ZeltoConnectedCashMovement::Kind m_kind = ZeltoConnectedCashMovement::Kind::deposit;
     bool m_saving = false;
+    // A key the amount refused, until the amount is emptied or another
+    // field is typed in.
+    bool m_keyRefused = false;
     std::array<QAbstractButton*, 3> m_kinds{};
     QLineEdit* m_amount;
     QLineEdit* m_reason;
     QLineEdit* m_reference;
     QWidget* m_extraordinary;
     QLabel* m_failure;
+    QLabel* m_missingLine;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_submitButton;
 };

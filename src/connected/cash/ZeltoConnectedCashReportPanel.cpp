@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "printing/ZeltoConnectedPDFSheet.h"
+#include "connected/session/ZeltoCancelled.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "printing/ZeltoPrintingWidgets.h"
@@ -172,6 +173,50 @@ void ZeltoConnectedCashReportPanel::showEvent(QShowEvent* event)
 
 void ZeltoConnectedCashReportPanel::render()
 {
+    if (m_fromTicketData)
+        loadThenDraw(this);
+    else
+        draw();
+}
+
+QCoro::Task<> ZeltoConnectedCashReportPanel::loadThenDraw(QPointer<ZeltoConnectedCashReportPanel> panel)
+{
+    if (panel->m_loadingTicketData)
+        co_return;
+    panel->m_loadingTicketData = true;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<ZeltoThermalCashClose> loading = panel->m_loadThermal();
+        const ZeltoThermalCashClose close = co_await loading;
+        if (!panel)
+            co_return;
+        if (close.figures.expectedCents != panel->m_closure.expectedCents
+            || close.figures.countedCents != panel->m_closure.countedCents)
+            throw ZeltoError::invalid(QString::fromUtf8(kFiguresChanged));
+        panel->m_cashRows = close.rows();
+        panel->m_salesCount = close.salesCount();
+        panel->m_bankDepositCents = close.bankDepositCents;
+    } catch (const ZeltoCancelled&) {
+        // The register went: nothing to tell.
+        if (panel)
+            panel->m_loadingTicketData = false;
+        co_return;
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!panel)
+        co_return;
+    panel->m_loadingTicketData = false;
+    if (failure) {
+        panel->m_error = failure;
+        panel->refresh();
+        co_return;
+    }
+    panel->draw();
+}
+
+void ZeltoConnectedCashReportPanel::draw()
+{
     try {
         ZeltoConnectedDocument made = makeReport();
         if (m_sheet) {
@@ -224,7 +269,12 @@ ZeltoConnectedDocument ZeltoConnectedCashReportPanel::makeReport() const
     row(QStringLiteral("Efectivo esperado"), m_closure.expectedCents);
     row(QStringLiteral("Efectivo contado"), m_closure.countedCents);
     row(QStringLiteral("Diferencia"), m_closure.differenceCents);
-    if (m_settlement) {
+    if (m_salesCount)
+        text(*m_salesCount, body);
+    if (m_bankDepositCents && *m_bankDepositCents >= 1)
+        row(QStringLiteral("Depósito bancario declarado"), *m_bankDepositCents);
+    // The ticket's rows hold the sales and taxes already.
+    if (m_settlement && !m_fromTicketData) {
         if (m_settlement->salesCents)
             row(QStringLiteral("Total de ventas"), *m_settlement->salesCents);
         if (m_settlement->taxCents)
@@ -370,4 +420,9 @@ void ZeltoConnectedCashReportPanel::refresh()
     m_thermalButton->setEnabled(!m_thermalBusy);
     m_thermalLine->setText(m_thermalMessage.value_or(QString()));
     m_thermalLine->setVisible(m_thermalMessage.has_value());
+    // The sheet opens on its wait, which holds nothing to take the keys;
+    // once the report or its failure stands in its place, they go there.
+    const QWidget* focus = focusWidget();
+    if (isVisible() && m_states->currentWidget() != m_loading && (!focus || focus == this || !focus->isVisible()))
+        focusNextChild();
 }

@@ -51,6 +51,12 @@ public:
     // it has them, or set by an opener that knows more of the drawer, before
     // the sheet is shown.
     void setCashRows(std::vector<ZeltoThermalCashClose::Row> rows) { m_cashRows = std::move(rows); }
+    // Draws the report from the ticket data `loadThermal` gives, loaded
+    // each time the sheet comes on screen, instead of from the figures in
+    // hand: the report then tells the close in the ticket's rows, the ones
+    // the cash screen showed, and their count of sales. A load that fails,
+    // or gives another expected or counted cash, is the report's failure.
+    void drawFromTicketData() { m_fromTicketData = true; }
 
     // The one-page report; throws "No se pudo preparar el PDF." or the
     // document's refusal.
@@ -74,6 +80,8 @@ protected:
 
 private:
     void render();
+    void draw();
+    static QCoro::Task<> loadThenDraw(QPointer<ZeltoConnectedCashReportPanel> panel);
     void confirmReprint();
     static QCoro::Task<> printThermal(QPointer<ZeltoConnectedCashReportPanel> panel);
     void refresh();
@@ -82,6 +90,11 @@ private:
     ZeltoConnectedCashClosure m_closure;
     std::optional<ZeltoConnectedCashSettlement> m_settlement;
     std::vector<ZeltoThermalCashClose::Row> m_cashRows;
+    bool m_fromTicketData = false;
+    bool m_loadingTicketData = false;
+    // From the ticket data: its count of sales and its declared deposit.
+    std::optional<QString> m_salesCount;
+    std::optional<int64_t> m_bankDepositCents;
     LoadThermal m_loadThermal;
     QPointer<ZeltoThermalPrinter> m_printer;
     QTimeZone m_zone;

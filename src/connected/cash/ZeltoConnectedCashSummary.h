@@ -6,14 +6,10 @@
 
 #include <QString>
 
+#include "printing/ZeltoThermalCashClose.h"
+
 // The figures the cash screen shows for an open shift.
 struct ZeltoConnectedCashSummary {
-    struct Payment {
-        QString label;
-        int64_t cents = 0;
-        bool operator==(const Payment&) const = default;
-    };
-
     int64_t openingCents = 0;
     int64_t cashSalesCents = 0;
     int64_t netMovementsCents = 0;
@@ -27,9 +23,9 @@ struct ZeltoConnectedCashSummary {
     std::optional<int64_t> salesCents;
     std::optional<int64_t> taxCents;
     std::optional<int64_t> salesCount;
-    // "Tarjeta débito", "Tarjeta crédito", "Transferencia", "A cuenta", zeros
-    // included.
-    std::vector<Payment> payments;
+    // The rows above the expected cash as the shift's close will tell them,
+    // zeros included.
+    std::vector<ZeltoThermalCashClose::Row> rows;
 
     bool operator==(const ZeltoConnectedCashSummary&) const = default;
 };

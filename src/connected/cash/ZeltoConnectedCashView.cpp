@@ -444,17 +444,8 @@ QWidget* ZeltoConnectedCashView::summaryDetails(const ZeltoConnectedCashSummary&
     if (summary.salesCount)
         rows->addWidget(textRow(QStringLiteral("Ventas registradas"), displayLocale().toString(qlonglong(*summary.salesCount)),
                                 details));
-    if (summary.salesCents)
-        rows->addWidget(cashAmount(QStringLiteral("Total de ventas"), *summary.salesCents, false, details));
-    if (summary.taxCents)
-        rows->addWidget(cashAmount(QStringLiteral("Impuestos"), *summary.taxCents, false, details));
-    for (const ZeltoConnectedCashSummary::Payment& payment : summary.payments)
-        rows->addWidget(cashAmount(payment.label, payment.cents, false, details));
-    if (summary.salesCount || summary.salesCents || summary.taxCents || !summary.payments.empty())
-        rows->addWidget(divider(details));
-    rows->addWidget(cashAmount(QStringLiteral("Fondo inicial"), summary.openingCents, false, details));
-    rows->addWidget(cashAmount(QStringLiteral("Ventas en efectivo"), summary.cashSalesCents, false, details));
-    rows->addWidget(cashAmount(QStringLiteral("Movimientos netos"), summary.netMovementsCents, false, details));
+    for (const ZeltoThermalCashClose::Row& row : summary.rows)
+        rows->addWidget(cashAmount(row.label, row.cents, false, details));
     rows->addWidget(cashAmount(QStringLiteral("Efectivo esperado"), summary.expectedCents, true, details));
     return details;
 }
@@ -640,6 +631,10 @@ ZeltoConnectedCashReportPanel* ZeltoConnectedCashView::openReport(const ZeltoCon
             return cashTicket(model, sessionID, imported, identity, zone);
         },
         m_printer, m_zone, over ? over : this);
+    // An imported close, or one that names no shift, has no ticket data:
+    // its report keeps the figures in hand.
+    if (!imported && sessionID)
+        report->drawFromTicketData();
     if (!over) {
         // A report already on screen stays, and this one goes.
         present(QStringLiteral("report"), report);

@@ -10,27 +10,58 @@
 ZeltoConnectedScanIndex::ZeltoConnectedScanIndex(std::vector<ZeltoConnectedProduct> products)
     : m_products(std::move(products))
 {
-    const auto count = qsizetype(m_products.size());
+    reserve(m_products.size());
+    for (uint32_t i = 0; i < uint32_t(m_products.size()); ++i)
+        addKeys(keysOf(m_products[i]), i);
+}
+
+ZeltoConnectedScanIndex::ZeltoConnectedScanIndex(std::vector<Keys> keys) : m_keys(std::move(keys))
+{
+    reserve(m_keys.size());
+    for (uint32_t i = 0; i < uint32_t(m_keys.size()); ++i)
+        addKeys(m_keys[i], i);
+}
+
+void ZeltoConnectedScanIndex::reserve(size_t articles)
+{
+    const auto count = qsizetype(articles);
     m_barcodes.reserve(count);
     m_skus.reserve(count);
-    m_keys.reserve(count);
+    m_identifiers.reserve(count);
     m_gtins.reserve(count);
-    for (uint32_t i = 0; i < uint32_t(m_products.size()); ++i) {
-        const ZeltoConnectedProduct& product = m_products[i];
-        if (product.barcode)
-            add(m_barcodes, product.barcode->toUtf8(), i);
-        add(m_skus, caseless(product.sku.trimmed()), i);
-        // A candidate whose form is empty finds nothing, so an empty key is
-        // never asked for.
-        const QString sku = normalizedIdentifier(product.sku);
-        const QString companyKey = normalizedIdentifier(product.tenantProductID.value_or(QString()));
-        if (!sku.isEmpty())
-            add(m_keys, sku, i);
-        if (!companyKey.isEmpty() && companyKey != sku)
-            add(m_keys, companyKey, i);
-        if (product.legacyNumericGTIN)
-            add(m_gtins, withoutLeadingZeros(*product.legacyNumericGTIN), i);
-    }
+}
+
+ZeltoConnectedScanIndex::Keys ZeltoConnectedScanIndex::keysOf(const ZeltoConnectedProduct& product)
+{
+    return {product.id(), product.barcode, product.sku, product.tenantProductID, product.legacyNumericGTIN};
+}
+
+std::vector<ZeltoConnectedScanIndex::Keys> ZeltoConnectedScanIndex::keys() const
+{
+    if (m_products.empty())
+        return m_keys;
+    std::vector<Keys> all;
+    all.reserve(m_products.size());
+    for (const ZeltoConnectedProduct& product : m_products)
+        all.push_back(keysOf(product));
+    return all;
+}
+
+void ZeltoConnectedScanIndex::addKeys(const Keys& keys, uint32_t index)
+{
+    if (keys.barcode)
+        add(m_barcodes, keys.barcode->toUtf8(), index);
+    add(m_skus, caseless(keys.sku.trimmed()), index);
+    // A candidate whose form is empty finds nothing, so an empty key is
+    // never asked for.
+    const QString sku = normalizedIdentifier(keys.sku);
+    const QString companyKey = normalizedIdentifier(keys.tenantProductID.value_or(QString()));
+    if (!sku.isEmpty())
+        add(m_identifiers, sku, index);
+    if (!companyKey.isEmpty() && companyKey != sku)
+        add(m_identifiers, companyKey, index);
+    if (keys.legacyNumericGTIN)
+        add(m_gtins, withoutLeadingZeros(*keys.legacyNumericGTIN), index);
 }
 
 template <typename Key>
@@ -39,7 +70,7 @@ void ZeltoConnectedScanIndex::add(QHash<Key, Entry>& map, const Key& key, uint32
     const auto at = map.find(key);
     if (at == map.end())
         map.insert(key, Entry{index, false});
-    else if (!at->ambiguous && !(m_products[at->first] == m_products[index]))
+    else if (!at->ambiguous && (m_products.empty() || !(m_products[at->first] == m_products[index])))
         at->ambiguous = true;
 }
 
@@ -52,7 +83,10 @@ std::optional<ZeltoConnectedScanIndex::Match> ZeltoConnectedScanIndex::look(cons
         return std::nullopt;
     if (at->ambiguous)
         throw ZeltoConnectedCatalogError::ambiguousScan();
-    return Match{&m_products[at->first], step};
+    if (m_products.empty())
+        return Match{nullptr, m_keys[at->first].id, step};
+    const ZeltoConnectedProduct& product = m_products[at->first];
+    return Match{&product, product.id(), step};
 }
 
 std::optional<ZeltoConnectedScanIndex::Match> ZeltoConnectedScanIndex::find(const QString& code) const
@@ -68,7 +102,7 @@ std::optional<ZeltoConnectedScanIndex::Match> ZeltoConnectedScanIndex::find(cons
         const QString wanted = normalizedIdentifier(candidate);
         if (wanted.isEmpty())
             return std::nullopt;
-        return look(m_keys, wanted, step);
+        return look(m_identifiers, wanted, step);
     };
     const auto byGTIN = [&](const QString& candidate, int step) -> std::optional<Match> {
         const auto wanted = numericKey(candidate);

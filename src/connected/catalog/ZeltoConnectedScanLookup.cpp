@@ -11,6 +11,7 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "platform/ZeltoClock.h"
+#include "platform/ZeltoFiles.h"
 
 namespace {
 
@@ -74,6 +75,13 @@ QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::find
     if (!self)
         throw ZeltoCancelled();
 
+    if (!self->m_held.index && self->m_keptFile) {
+        auto fromEarlierRun = fromKept(self, trimmed, cancel);
+        if (auto found = co_await fromEarlierRun)
+            co_return found;
+        if (!self)
+            throw ZeltoCancelled();
+    }
     const std::shared_ptr<const Index> held = self->m_held.index;
     if (held) {
         if (!self->hasFreshIndex() && self->mayReadInFull())
@@ -141,30 +149,87 @@ QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::answ
     ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope, std::shared_ptr<const ZeltoConnectedScanIndex> index,
     QString code, ZeltoCancelToken cancel)
 {
-    if (const auto match = index->find(code)) {
-        const int step = match->step;
-        std::optional<ZeltoConnectedProduct> fresh;
-        try {
-            auto reading = client.product(scope, match->product->id(), cancel);
-            fresh = co_await reading;
-        } catch (const ZeltoConnectedError& error) {
-            if (!gone(error))
-                throw;
-        } catch (const ZeltoConnectedCatalogError& error) {
-            if (!(error == ZeltoConnectedCatalogError::scopeMismatch()))
-                throw;
-        }
-        // Found by a rule before the one that found it in the index, the
-        // article might now share that code with another: only the same
-        // rule vouches for the index's answer.
-        if (fresh) {
-            const auto again = Index(std::vector{*fresh}).find(code);
-            if (again && again->step == step)
-                co_return fresh;
-        }
-    }
+    auto confirming = confirmed(client, scope, std::move(index), code, cancel);
+    if (auto found = co_await confirming)
+        co_return found;
     auto searching = search(std::move(client), std::move(scope), std::move(code), std::move(cancel));
     co_return co_await searching;
+}
+
+QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::confirmed(
+    ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope, std::shared_ptr<const ZeltoConnectedScanIndex> index,
+    QString code, ZeltoCancelToken cancel)
+{
+    const auto match = index->find(code);
+    if (!match)
+        co_return std::nullopt;
+    std::optional<ZeltoConnectedProduct> fresh;
+    try {
+        auto reading = client.product(std::move(scope), match->id, std::move(cancel));
+        fresh = co_await reading;
+    } catch (const ZeltoConnectedError& error) {
+        if (!gone(error))
+            throw;
+    } catch (const ZeltoConnectedCatalogError& error) {
+        if (!(error == ZeltoConnectedCatalogError::scopeMismatch()))
+            throw;
+    }
+    // Found by a rule before the one that found it in the index, the
+    // article might now share that code with another: only the same rule
+    // vouches for the index's answer.
+    if (fresh) {
+        const auto again = Index(std::vector{*fresh}).find(code);
+        if (again && again->step == match->step)
+            co_return fresh;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::fromKept(
+    QPointer<ZeltoConnectedScanLookup> self, QString code, ZeltoCancelToken cancel)
+{
+    // This run's own read runs meanwhile, and replaces the kept codes.
+    if (!self->m_reading && self->mayReadInFull())
+        readOnce(self, self->m_own);
+    if (!self->m_keptReadStarted)
+        readKept(self);
+    if (self->m_keptReading) {
+        const ZeltoCancelToken waiting = cancel.either(self->m_own);
+        auto read = waiting.waitFor(self.data(), &ZeltoConnectedScanLookup::keptIndexRead);
+        co_await read;
+    }
+    if (!self || self->m_held.index || !self->m_kept)
+        co_return std::nullopt;
+    try {
+        auto confirming = confirmed(self->m_client, self->m_scope, self->m_kept, std::move(code), std::move(cancel));
+        co_return co_await confirming;
+    } catch (const ZeltoConnectedCatalogError& error) {
+        // Two articles carried the code then; the catalog as it is now says
+        // whether they still do.
+        if (!(error == ZeltoConnectedCatalogError::ambiguousScan()))
+            throw;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ZeltoConnectedScanLookup::readKept(QPointer<ZeltoConnectedScanLookup> self)
+{
+    self->m_keptReadStarted = true;
+    self->m_keptReading = true;
+    auto reading = QtConcurrent::run([file = *self->m_keptFile]() -> std::shared_ptr<const Index> {
+        std::optional<std::vector<Index::Keys>> keys = file.read();
+        if (!keys || keys->empty())
+            return nullptr;
+        return std::make_shared<const Index>(std::move(*keys));
+    });
+    std::shared_ptr<const Index> kept = co_await reading;
+    if (!self)
+        co_return;
+    self->m_keptReading = false;
+    // This run's own index may have come first.
+    if (!self->m_held.index)
+        self->m_kept = std::move(kept);
+    Q_EMIT self->keptIndexRead();
 }
 
 QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::search(ZeltoConnectedCatalogClient client,
@@ -214,6 +279,15 @@ QCoro::Task<std::shared_ptr<const ZeltoConnectedScanIndex>> ZeltoConnectedScanLo
         });
         index = co_await building;
         cancel.throwIfCancelled();
+        // Kept for the register's next opening, on a worker; a file that
+        // cannot be written leaves the next opening to its own read.
+        if (self && self->m_keptFile)
+            static_cast<void>(QtConcurrent::run([file = *self->m_keptFile, index] {
+                try {
+                    file.write(*index);
+                } catch (const ZeltoFileError&) {
+                }
+            }));
     } catch (...) {
         failure = std::current_exception();
         index.reset();
@@ -267,6 +341,7 @@ void ZeltoConnectedScanLookup::keep(Held held)
     if (m_held.index && held.readStart < m_held.readStart)
         return;
     const bool first = !m_held.index;
+    m_kept.reset();
     // A read begun after the change was told holds it.
     if (m_changeTold && held.readStart >= *m_changeTold)
         m_changeTold.reset();
@@ -286,11 +361,18 @@ nanoseconds ZeltoConnectedScanLookup::age() const
     return m_clock.monotonic() - m_held.readStart;
 }
 
+void ZeltoConnectedScanLookup::keepIndexIn(ZeltoConnectedKeptScanIndex kept)
+{
+    m_keptFile = std::move(kept);
+}
+
 void ZeltoConnectedScanLookup::open()
 {
     if (m_opened)
         return;
     m_opened = true;
+    if (m_keptFile && !m_keptReadStarted)
+        readKept(this);
     follow();
 }
 

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
+#include "connected/catalog/ZeltoConnectedKeptScanIndex.h"
 #include "connected/catalog/ZeltoConnectedScanIndex.h"
 #include "connected/session/ZeltoCancelToken.h"
 #include "connected/session/ZeltoConnectedScope.h"
@@ -48,7 +49,15 @@ class ZeltoClock;
 // since the last read has passed, and otherwise when it is kLongestAge old.
 // A scan on an older index starts that read itself and is answered
 // meanwhile as above, so the cashier never waits for the pages. A lookup
-// never opened reads its first index at its first scan. Main thread only.
+// never opened reads its first index at its first scan.
+//
+// Each full read made into the index is also kept on disk
+// (ZeltoConnectedKeptScanIndex), when the register gives the file: the next
+// time the register opens, the codes an earlier run kept there answer its
+// first scans while its own first read runs. A code they name is the answer
+// only once the article's own read confirms it, as above, so a price changed
+// since still reaches the scan; a code they do not confirm waits for the
+// read, as it did without them. Main thread only.
 class ZeltoConnectedScanLookup final : public QObject {
     Q_OBJECT
 public:
@@ -90,6 +99,9 @@ public:
     // nothing, one over 640 UTF-8 bytes is refused.
     static QCoro::Task<std::optional<ZeltoConnectedProduct>> find(QPointer<ZeltoConnectedScanLookup> self, QString code,
                                                                   ZeltoCancelToken cancel = {});
+    // Keeps each full read's codes in `kept`, and answers the first scans
+    // from those an earlier run kept there. Before open() and the first scan.
+    void keepIndexIn(ZeltoConnectedKeptScanIndex kept);
     // The register opened: its first index is read now, in the background,
     // and kept fresh from then on while the register sells. Once is enough.
     void open();
@@ -105,6 +117,8 @@ Q_SIGNALS:
     void indexed();
     // A full read has ended, made into the index or not.
     void fullReadEnded();
+    // The codes an earlier run kept have been read, or found missing.
+    void keptIndexRead();
     // The state was replaced.
     void changed();
 
@@ -134,6 +148,17 @@ private:
                                                                     ZeltoConnectedScope scope,
                                                                     std::shared_ptr<const ZeltoConnectedScanIndex> index,
                                                                     QString code, ZeltoCancelToken cancel);
+    // The article the index names, read again, when it still carries the
+    // code by the same rule; none otherwise (no request when the index
+    // names none).
+    static QCoro::Task<std::optional<ZeltoConnectedProduct>> confirmed(
+        ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope,
+        std::shared_ptr<const ZeltoConnectedScanIndex> index, QString code, ZeltoCancelToken cancel);
+    // A scan before this run's first index: what the kept codes confirm.
+    static QCoro::Task<std::optional<ZeltoConnectedProduct>> fromKept(QPointer<ZeltoConnectedScanLookup> self,
+                                                                      QString code, ZeltoCancelToken cancel);
+    // Reads the kept codes on a worker, once.
+    static QCoro::Task<> readKept(QPointer<ZeltoConnectedScanLookup> self);
     static QCoro::Task<std::optional<ZeltoConnectedProduct>> search(ZeltoConnectedCatalogClient client,
                                                                     ZeltoConnectedScope scope, QString code,
                                                                     ZeltoCancelToken cancel);
@@ -153,6 +178,12 @@ private:
     ZeltoClock& m_clock;
     State m_state;
     Held m_held;
+    // Where the codes are kept between runs, and what an earlier run kept
+    // there, until this run's first index takes its place.
+    std::optional<ZeltoConnectedKeptScanIndex> m_keptFile;
+    std::shared_ptr<const ZeltoConnectedScanIndex> m_kept;
+    bool m_keptReadStarted = false;
+    bool m_keptReading = false;
     bool m_active = true;
     // The register opened: the background reads begin without a scan.
     bool m_opened = false;

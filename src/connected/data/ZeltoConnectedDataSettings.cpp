@@ -102,7 +102,9 @@ Pane::ZeltoConnectedDataSettings(Inputs inputs, QWidget* parent) : QWidget(paren
     auto* refreshButton = new QPushButton(QStringLiteral("Actualizar"), pending);
     refreshButton->setIcon(ZeltoCatalogSymbol::icon(QStringLiteral("arrow.clockwise")));
     refreshButton->setAutoDefault(false);
-    ZeltoAccessibility::identify(refreshButton, QStringLiteral("zelto-connected-data-refresh"));
+    // Heard with what it reads again: the pane has another "Actualizar".
+    ZeltoAccessibility::identify(refreshButton, QStringLiteral("zelto-connected-data-refresh"),
+                                 QStringLiteral("Actualizar operaciones pendientes"));
     connect(refreshButton, &QPushButton::clicked, this, &Pane::refresh);
     rows->addWidget(refreshButton, 0, Qt::AlignLeft);
     column->addWidget(pending);

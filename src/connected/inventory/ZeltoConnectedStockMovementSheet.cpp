@@ -16,6 +16,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoProgressRing.h"
+#include "ui/ZeltoTabOrder.h"
 
 using namespace ZeltoOperationWidgets;
 using MovementSheet = ZeltoConnectedStockMovementSheet;
@@ -93,6 +94,7 @@ MovementSheet::ZeltoConnectedStockMovementSheet(ZeltoConnectedDirectoryAdministr
     for (const Kind kind : {Kind::entry, Kind::exit})
         m_kind->addItem(ZeltoDirectoryStockInput::title(kind), int(kind));
     ZeltoAccessibility::identify(m_kind, QStringLiteral("zelto-connected-inventory-movement-kind"), QStringLiteral("Tipo"));
+    ZeltoTabOrder::openOn(m_kind);
     fields->addRow(QStringLiteral("Tipo"), m_kind);
     m_quantity = new QLineEdit(m_form);
     ZeltoAccessibility::identify(m_quantity, QStringLiteral("zelto-connected-inventory-movement-quantity"),

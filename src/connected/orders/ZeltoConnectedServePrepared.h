@@ -20,6 +20,12 @@ struct ZeltoServePrecheck {
         int64_t quantity = 0;
         int64_t totalCents = 0;
         int64_t discountCents = 0;
+        // Each unit of the line is what remained of an article paid in part
+        // before (by an amount, say): the rest of it, not a whole one.
+        bool rest = false;
+
+        // The article's name, told as its rest when it is one.
+        QString named() const { return rest ? name + QStringLiteral(" (resto)") : name; }
         bool operator==(const Line&) const = default;
     };
     std::vector<Line> lines;

@@ -65,10 +65,11 @@ std::vector<ZeltoConnectedSaleLine> ZeltoConnectedSaleModel::CounterOrder::lines
     for (const ZeltoServePrecheck::Line& line : serve()->precheck.lines) {
         ZeltoConnectedSaleLine shown;
         shown.id = QStringLiteral("serve-") + QString::number(line.id);
-        shown.name = line.name;
+        shown.name = line.named();
         shown.quantity = line.quantity;
         shown.lineTotalCents = line.totalCents;
-        shown.byAmount = serve()->handoff.fixedAmountCents.has_value();
+        // An article's rest, like a part by amount, is its amount.
+        shown.byAmount = serve()->handoff.fixedAmountCents.has_value() || (line.rest && line.quantity == 1);
         result.push_back(std::move(shown));
     }
     return result;
@@ -533,6 +534,12 @@ void ZeltoConnectedSaleModel::presentTerminal(const Journal::Entry& entry, std::
         text = QStringLiteral("Esperando el pago en la terminal. La venta se completa en cuanto Quembino registre el "
                               "cobro.");
     }
+    // A charge sent before the register started is named only once the
+    // service answered about it.
+    if (record->sendClaimed && !record->confirmedNoCharge && m_askingCharge)
+        text = QStringLiteral("Consultando el cobro…");
+    else if (record->sendClaimed && !record->confirmedNoCharge && m_chargeUnread)
+        text = *m_chargeUnread;
     ZeltoConnectedCheckoutTerminalStatus status;
     status.phase = phase.value_or(computed);
     status.message = message.value_or(text);

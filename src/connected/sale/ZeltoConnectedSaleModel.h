@@ -419,10 +419,15 @@ private:
     // The pending sale's description and ways out; the recovery sentence of
     // another operator's sale.
     PendingSale describePending(const ZeltoConnectedSaleJournal::RegisterEntry& found) const;
+    // The register's unresolved sale described afresh, its panel left as it is.
+    void describeAgain();
     QString othersSentence(const ZeltoConnectedSaleJournal::RegisterEntry& found) const;
     // A moment as the company's locale and time zone write it; its time of day.
     QString shownMoment(const QDateTime& moment) const;
     QString shownTime(const QDateTime& moment) const;
+    // The first whole minute at or after `moment`: what "a partir de las
+    // HH:MM" may name without promising anything early.
+    static QDateTime wholeMinuteFrom(const QDateTime& moment);
     // Until when an answer to the sale's last send may still come: before
     // it, no read proves what was sent absent or unpaid.
     static QDateTime answerableUntil(const ZeltoConnectedSaleJournal::Entry& entry);
@@ -435,6 +440,9 @@ private:
     void watchUnpaidWait();
     static QCoro::Task<> waitingToLeaveUnpaid(QPointer<ZeltoConnectedSaleModel> self, uint64_t generation,
                                               std::chrono::milliseconds left);
+    // A card charge sent before this model was made is asked about once, at
+    // once, before anything is said of the terminal.
+    static QCoro::Task<> askingRestoredCharge(QPointer<ZeltoConnectedSaleModel> self);
     // The register's unresolved sale as `reader` may act on it; unverified
     // when there is none or it cannot be acted on.
     ZeltoConnectedSaleJournal::RegisterEntry actionablePending(const ZeltoConnectedSaleJournal& journal,
@@ -534,6 +542,11 @@ private:
     };
     std::optional<Finding> m_finding;
     uint64_t m_unpaidWaitGeneration = 0;
+    // The restored sale's charge is being asked about; or the service could
+    // not say (why: silent at the last read, or the first read's failure),
+    // until a read of it answers.
+    bool m_askingCharge = false;
+    std::optional<QString> m_chargeUnread;
     // The organisation's discount rules for the signed-in operator, as last read.
     std::optional<ZeltoConnectedServeDiscountClient::Inbox::Metadata> m_discountRules;
     bool m_readingDiscountRules = false;

@@ -130,6 +130,10 @@ void ZeltoConnectedSaleModel::restore()
     if (!m_draftsLoaded || m_draftStorageError)
         reloadDrafts();
     restoreFromJournal();
+    // A card charge that left before: the service may have taken its payment
+    // or its answer meanwhile, and is asked before the register speaks of it.
+    if (m_pendingSale && m_pendingSale->own && m_pendingSale->card == PendingSale::Card::unconfirmed)
+        askingRestoredCharge(this);
 }
 
 void ZeltoConnectedSaleModel::pause()

@@ -76,6 +76,7 @@ void ZeltoConnectedSaleModel::restoreFromJournal()
         }
         setPendingSale(std::nullopt);
         m_finding.reset();
+        m_chargeUnread.reset();
         if (m_counter) {
             setCounterID(randomUuid());
         } else if (journal.record(m_drafts.active.id, current)) {
@@ -122,6 +123,12 @@ QString ZeltoConnectedSaleModel::shownTime(const QDateTime& moment) const
                            QLocale::ShortFormat);
 }
 
+QDateTime ZeltoConnectedSaleModel::wholeMinuteFrom(const QDateTime& moment)
+{
+    const QDateTime minute = QDateTime::fromSecsSinceEpoch(moment.toSecsSinceEpoch() / 60 * 60, QTimeZone::utc());
+    return minute < moment ? minute.addSecs(60) : minute;
+}
+
 QDateTime ZeltoConnectedSaleModel::answerableUntil(const Journal::Entry& entry)
 {
     return entry.lastSentAt().addSecs(std::chrono::seconds(ZeltoConnectedSaleSearch::kInFlight).count());
@@ -154,15 +161,20 @@ QCoro::Task<> ZeltoConnectedSaleModel::waitingToLeaveUnpaid(QPointer<ZeltoConnec
     if (!self || self->m_unpaidWaitGeneration != generation)
         co_return;
     // The wait is over: the sale, described afresh, offers its way out.
-    try {
-        const std::optional<Journal::RegisterEntry> found = self->openJournal().registerPending(self->owner());
-        if (found && !(found->entry.receipt() && found->own))
-            self->setPendingSale(self->describePending(*found));
-    } catch (const std::exception&) {
-    }
+    self->describeAgain();
     // Unchanged (a clock set back), it is watched again.
     if (self->m_unpaidWaitGeneration == generation)
         self->watchUnpaidWait();
+}
+
+void ZeltoConnectedSaleModel::describeAgain()
+{
+    try {
+        const std::optional<Journal::RegisterEntry> found = openJournal().registerPending(owner());
+        if (found && !(found->entry.receipt() && found->own))
+            setPendingSale(describePending(*found));
+    } catch (const std::exception&) {
+    }
 }
 
 ZeltoConnectedSaleModel::PendingSale ZeltoConnectedSaleModel::describePending(const Journal::RegisterEntry& found) const
@@ -189,22 +201,27 @@ ZeltoConnectedSaleModel::PendingSale ZeltoConnectedSaleModel::describePending(co
                        : terminal->sendClaimed     ? Card::unconfirmed
                                                    : Card::notSent;
         const QDateTime from = leavableFrom(entry);
-        if (pending.card == Card::unconfirmed && now() < from) {
+        const bool unconfirmed = pending.card == Card::unconfirmed;
+        // Until the service answered about a charge sent before the
+        // register started, nothing is said of the terminal, nor offered.
+        pending.checkingCharge = unconfirmed && m_askingCharge;
+        if (unconfirmed && !m_askingCharge)
+            pending.chargeUnread = m_chargeUnread;
+        if (unconfirmed && now() < from) {
             pending.leaveUnpaidFrom = from;
-            if (mayLeave && named)
-                pending.waiting =
-                    QStringLiteral("La terminal aún no responde. Si no responde, podrás dejar el pedido con saldo "
-                                   "pendiente a partir de las %1. Mientras tanto, consulta la terminal con «Consultar "
-                                   "confirmación».")
-                        .arg(shownTime(from));
-            else if (mayLeave)
+            const QString minute = shownTime(wholeMinuteFrom(from));
+            const bool says = mayLeave && !pending.checkingCharge && !pending.chargeUnread;
+            if (says && named)
+                pending.waiting = QStringLiteral("La terminal aún no responde. Si no responde, podrás dejar el pedido con "
+                                                 "saldo pendiente a partir de las %1.")
+                                      .arg(minute);
+            else if (says)
                 pending.waiting =
                     QStringLiteral("No se pudo confirmar el cobro con tarjeta y la terminal aún puede registrarlo. Para no "
                                    "cobrar dos veces, podrás dejar el pedido con saldo pendiente a partir de las %1 si "
-                                   "Quembino no registra el pago. Mientras tanto, consulta de nuevo la terminal con "
-                                   "«Consultar confirmación».")
-                        .arg(shownTime(from));
-        } else {
+                                   "Quembino no registra el pago.")
+                        .arg(minute);
+        } else if (!pending.checkingCharge) {
             pending.canLeaveUnpaid = mayLeave;
         }
     }
@@ -223,7 +240,7 @@ ZeltoConnectedSaleModel::PendingSale ZeltoConnectedSaleModel::describePending(co
         } else if (!proves) {
             pending.finding = QStringLiteral("Quembino aún no tiene esta venta. Si no aparece, vuelve a buscarla a partir "
                                              "de %1.")
-                                  .arg(shownMoment(provable));
+                                  .arg(shownMoment(wholeMinuteFrom(provable)));
         } else if (!mayAbandon) {
             pending.finding = QStringLiteral("Quembino no tiene esta venta. Solo %1 o un supervisor puede anular el cobro.")
                                   .arg(pending.recordedBy);
@@ -380,12 +397,12 @@ QCoro::Task<QString> ZeltoConnectedSaleModel::leaveUnpaid(QString reason)
             if (now() < provable && inDoubt)
                 throw ZeltoError::invalid(QStringLiteral("La terminal aún puede responder. Podrás dejar el pedido con "
                                                          "saldo pendiente a partir de las %1.")
-                                              .arg(shownTime(provable)));
+                                              .arg(shownTime(wholeMinuteFrom(provable))));
             if (now() < provable)
                 throw ZeltoError::invalid(
                     QStringLiteral("El cobro se envió a la terminal hace menos de 10 minutos. Podrás dejar el pedido con "
                                    "saldo pendiente a partir de las %1 si Quembino no registra el pago.")
-                        .arg(shownTime(provable)));
+                        .arg(shownTime(wholeMinuteFrom(provable))));
             ZeltoConnectedTerminalTransport* terminals = terminalTransport();
             if (!terminals)
                 throw saleError(SaleError::Case::unverified);
@@ -503,6 +520,22 @@ QCoro::Task<> ZeltoConnectedSaleModel::performTerminal(TerminalAction action, Ze
     co_await settling;
 }
 
+QCoro::Task<> ZeltoConnectedSaleModel::askingRestoredCharge(QPointer<ZeltoConnectedSaleModel> self)
+{
+    self->m_askingCharge = true;
+    self->restoreFromJournal();
+    try {
+        auto asking = self->settle(TerminalAction::check, {});
+        co_await asking;
+    } catch (...) {
+        // The panel says why in place of the terminal's words.
+    }
+    if (self && self->m_askingCharge) {
+        self->m_askingCharge = false;
+        self->restoreFromJournal();
+    }
+}
+
 QCoro::Task<> ZeltoConnectedSaleModel::settle(std::optional<TerminalAction> action, ZeltoCancelToken token)
 {
     const QPointer<ZeltoConnectedSaleModel> self(this);
@@ -520,14 +553,31 @@ QCoro::Task<> ZeltoConnectedSaleModel::settle(std::optional<TerminalAction> acti
             outcome = co_await recovering;
         }
         ensureAlive(self);
+        // The service answered about the charge: what it said is shown.
+        m_askingCharge = false;
+        m_chargeUnread.reset();
         if (outcome)
             publish(outcome->entry, outcome->phase, outcome->message);
         setBusy(false);
     } catch (...) {
         if (self) {
+            // A silent service leaves only its silence to say of the
+            // charge; a first read that failed otherwise, why.
+            try {
+                throw;
+            } catch (const std::exception& error) {
+                if (ZeltoConnectedTerminalCharge::serviceSilent(error))
+                    m_chargeUnread = QString::fromUtf8(ZeltoConnectedTerminalCharge::kServiceSilent);
+                else if (m_askingCharge)
+                    m_chargeUnread = ZeltoDescribedError::shown(error);
+            } catch (...) {
+            }
+            m_askingCharge = false;
             // A failed poll leaves the panel as it was; it only looked.
             if (action != TerminalAction::poll)
                 restoreFromJournal();
+            else
+                describeAgain();
             setBusy(false);
             noteRefusal(std::current_exception());
         }

@@ -6,6 +6,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/sale/wire/ZeltoConnectedTerminalError.h"
 #include "connected/sale/wire/ZeltoConnectedTerminalWire.h"
+#include "connected/session/ZeltoConnectedError.h"
 
 namespace {
 
@@ -232,4 +233,10 @@ QCoro::Task<ZeltoConnectedSaleOutcome> ZeltoConnectedTerminalCharge::finishTermi
         }
     }
     co_return shown(claim);
+}
+
+bool ZeltoConnectedTerminalCharge::serviceSilent(const std::exception& error)
+{
+    const auto* connected = dynamic_cast<const ZeltoConnectedError*>(&error);
+    return connected && connected->kind() == ZeltoConnectedError::Case::unavailable;
 }

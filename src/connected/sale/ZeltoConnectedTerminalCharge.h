@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <optional>
 
 #include <QString>
@@ -29,6 +30,13 @@ enum class Action { check, poll, cancel, send };
 // never: the register waits no longer, and a person may leave the charge in
 // doubt with its order owing the card part.
 constexpr std::chrono::seconds kAnswerWait{90};
+
+// What is known of a charge at the terminal while the service does not
+// answer: nothing of the terminal, only that the charge is not sent again.
+constexpr const char* kServiceSilent = "Quembino no responde. El cobro sigue en la terminal y no se enviará de nuevo.";
+// Whether `error` is the service not answering at all: unreachable,
+// refused or silent past the request's time-out.
+bool serviceSilent(const std::exception& error);
 
 // Called by the finish once the claimed entry has its order and carries a
 // terminal record; the claim is held throughout. `send` charges the

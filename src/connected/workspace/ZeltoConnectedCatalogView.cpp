@@ -21,9 +21,11 @@
 #include "connected/workspace/ZeltoConnectedCodeScan.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
+#include "platform/ZeltoFiles.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoCatalogLayoutPicker.h"
+#include "ui/ZeltoFlowLayout.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
 
@@ -103,6 +105,12 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
       m_scanLookup(new ZeltoConnectedScanLookup(m_client, m_scope, clock, this))
 {
     setObjectName(QStringLiteral("zelto-connected-catalog-view"));
+    // The scans of the register's next opening start from what this one
+    // read; a folder that cannot be made leaves them to their own read.
+    try {
+        m_scanLookup->keepIndexIn(ZeltoConnectedKeptScanIndex::inApplicationSupport(m_scope, uiTesting));
+    } catch (const ZeltoFileError&) {
+    }
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kCatalogSideMargins / 2, 17, kCatalogSideMargins / 2, 14);
     column->setSpacing(13);
@@ -632,7 +640,7 @@ void ZeltoConnectedCatalogView::fitControls()
     const QWidget* chips = m_categories->isVisibleTo(this) ? m_categories->widget() : nullptr;
     const int room = width() - kCatalogSideMargins;
     const bool fits = !chips
-                      || chips->minimumSizeHint().width() + m_controlsRow->spacing() + m_controlsTail->sizeHint().width()
+                      || chips->sizeHint().width() + m_controlsRow->spacing() + m_controlsTail->sizeHint().width()
                              <= room;
     m_controlsRow->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
@@ -674,13 +682,11 @@ void ZeltoConnectedCatalogView::showChips()
             if (QWidget* old = area->takeWidget())
                 old->deleteLater();
             auto* strip = new QWidget;
-            auto* row = new QHBoxLayout(strip);
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(5);
+            auto* row = new ZeltoFlowLayout(strip, 5);
+            row->setContentsMargins(0, 1, 0, 1);
             row->addWidget(chip(allTitle, prefix + QStringLiteral("all"), [choose] { choose(std::nullopt); }));
             for (const auto& [id, name] : shown)
                 row->addWidget(chip(name, prefix + QString::number(id), [choose, id] { choose(id); }));
-            row->addStretch(1);
             // Each chip as wide as its heavier chosen title: choosing one
             // moves none of the others.
             for (QPushButton* button : strip->findChildren<QPushButton*>()) {

@@ -1,5 +1,7 @@
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -22,6 +24,7 @@
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoCatalogLayoutPicker.h"
 #include "ui/ZeltoCenteredLoading.h"
+#include "ui/ZeltoKeyNames.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 namespace {
@@ -40,16 +43,16 @@ QToolButton* iconButton(const QString& label, QStyle::StandardPixmap icon, const
     return button;
 }
 
-// A row of chips that scrolls sideways. Its scroll bar, under the chips,
-// shows only while they are wider than the row: a mouse has no other way to
-// reach the last of them.
+// A row of chips that goes on to further lines where the width ends, so
+// that every chip shows whole; past a few lines it scrolls down rather than
+// push the articles away.
 class ChipStrip final : public QScrollArea {
 public:
     explicit ChipStrip(QWidget* parent) : QScrollArea(parent)
     {
         setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setWidgetResizable(true);
         setFixedHeight(kChipsHeight);
         viewport()->setAutoFillBackground(false);
@@ -71,6 +74,7 @@ protected:
 
 private:
     static constexpr int kChipsHeight = 31;
+    static constexpr int kMostLines = 3;
 
     // Never while a resize of the strip or of its chips is being handed
     // out: Qt would then deliver the size the chips had before, lay them
@@ -86,8 +90,14 @@ private:
     void fit()
     {
         m_fitAsked = false;
-        const bool wider = widget() && widget()->minimumSizeHint().width() > width();
-        setFixedHeight(kChipsHeight + (wider ? horizontalScrollBar()->sizeHint().height() : 0));
+        const QLayout* row = widget() ? widget()->layout() : nullptr;
+        if (!row || !row->hasHeightForWidth())
+            return;
+        // The chips' height at the strip's whole width, as many lines as
+        // they take up to the most it shows.
+        const int lines = std::max(kChipsHeight, row->heightForWidth(width()));
+        const int lineHeight = kChipsHeight - row->contentsMargins().top() - row->contentsMargins().bottom();
+        setFixedHeight(std::min(lines, kChipsHeight + (kMostLines - 1) * (lineHeight + row->spacing())));
     }
 
     bool m_fitAsked = false;
@@ -167,13 +177,14 @@ void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
     row->addWidget(m_clearButton);
     m_searchButton = new QToolButton(m_searchField);
     m_searchButton->setObjectName(QStringLiteral("zelto-connected-search-button"));
-    m_searchButton->setText(QStringLiteral("Ctrl+F"));
-    m_searchButton->setAccessibleName(QStringLiteral("Buscar productos (Ctrl+F)"));
-    m_searchButton->setToolTip(QStringLiteral("Buscar productos (Ctrl+F)"));
+    const QKeySequence searchKeys(Qt::CTRL | Qt::Key_F);
+    m_searchButton->setText(ZeltoKeyNames::of(searchKeys));
+    m_searchButton->setAccessibleName(ZeltoKeyNames::withKeys(QStringLiteral("Buscar productos"), searchKeys));
+    m_searchButton->setToolTip(m_searchButton->accessibleName());
     m_searchButton->setAutoRaise(true);
     connect(m_searchButton, &QToolButton::clicked, this, &ZeltoConnectedCatalogView::searchOrFocus);
     // Anywhere in the window, as long as the catalog is on screen.
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    auto* shortcut = new QShortcut(searchKeys, this);
     shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] {
         if (!m_state.busy)

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 
 #include "connected/sale/ZeltoConnectedSaleModel.h"
+#include "ui/ZeltoKeyNames.h"
 #include "ui/ZeltoTypography.h"
 
 bool ZeltoConnectedCounterActions::offersServeCheckout(const ZeltoConnectedSaleModel& sale)
@@ -29,7 +30,8 @@ ZeltoConnectedCounterActions::ZeltoConnectedCounterActions(Actions actions, QWid
                             actions.quickProduct);
     m_quickNumber = button(QStringLiteral("Agregar por número"), QStringLiteral("zelto-quick-number-open"),
                            actions.quickNumber);
-    m_quickNumber->setToolTip(QStringLiteral("Agregar por número (Ctrl+K)"));
+    m_quickNumber->setToolTip(
+        ZeltoKeyNames::withKeys(QStringLiteral("Agregar por número"), QKeySequence(Qt::CTRL | Qt::Key_K)));
     button(QStringLiteral("Mesas de Vivid"), QStringLiteral("zelto-connected-serve-open"), actions.serve);
     button(QStringLiteral("Pedidos de Zuzud"), QStringLiteral("zelto-connected-kiosk-open"), actions.kiosk);
     arrange(static_cast<int>(m_buttons.size()));

@@ -2,11 +2,13 @@
 
 #include <QComboBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
 
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
 
 ZeltoConnectedDestinationFields::ZeltoConnectedDestinationFields(ZeltoConnectedAccount& account,
                                                                  std::function<bool()> canChange,
@@ -29,6 +31,9 @@ ZeltoConnectedDestinationFields::ZeltoConnectedDestinationFields(ZeltoConnectedA
     m_refreshRegisters->setObjectName(QStringLiteral("zelto-connected-refresh-registers"));
     m_form->addRow(QStringLiteral("Empresa"), m_company);
     m_form->addRow(QStringLiteral("Sucursal"), m_branch);
+    m_branchNote = ZeltoOperationWidgets::secondary(QString(), this);
+    m_branchNote->setObjectName(QStringLiteral("zelto-connected-branch-note"));
+    m_form->addRow(QString(), m_branchNote);
     m_form->addRow(QStringLiteral("Caja"), m_register);
     m_form->addRow(QString(), m_refreshRegisters);
 
@@ -54,6 +59,7 @@ void ZeltoConnectedDestinationFields::refresh()
     m_form->setRowVisible(m_register, posAccess);
     m_form->setRowVisible(m_refreshRegisters, posAccess);
     if (!state.context) {
+        m_form->setRowVisible(m_branchNote, false);
         setEnabled(false);
         return;
     }
@@ -71,7 +77,13 @@ void ZeltoConnectedDestinationFields::refresh()
         if (branch.documentId != context.branch.documentId)
             m_branch->addItem(branch.name, branch.documentId);
     m_branch->setCurrentIndex(0);
-    m_branch->setEnabled(context.canSwitchBranch.value_or(false));
+    const bool canSwitch = context.canSwitchBranch.value_or(false);
+    m_branch->setEnabled(canSwitch);
+    if (!canSwitch)
+        m_branchNote->setText(m_branch->count() > 1
+                                  ? QStringLiteral("Quembino no permite cambiar de sucursal con tu cuenta.")
+                                  : QStringLiteral("Quembino no ofrece otra sucursal para tu cuenta."));
+    m_form->setRowVisible(m_branchNote, !canSwitch);
 
     if (posAccess) {
         if (!state.registerID)

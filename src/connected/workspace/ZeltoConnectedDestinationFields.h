@@ -9,6 +9,7 @@
 
 class QComboBox;
 class QFormLayout;
+class QLabel;
 class QPushButton;
 class ZeltoConnectedAccount;
 
@@ -17,7 +18,8 @@ class ZeltoConnectedAccount;
 // which carries it out; they keep no state, so a refused or failed change
 // simply leaves the old choice showing. The whole group is disabled while the
 // account is busy or `canChange` answers false (an order is open in the
-// current register).
+// current register); the branch picker, disabled by a context that lets the
+// person work in no other branch, says why under it.
 class ZeltoConnectedDestinationFields final : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +44,7 @@ private:
     QFormLayout* m_form = nullptr;
     QComboBox* m_company = nullptr;
     QComboBox* m_branch = nullptr;
+    QLabel* m_branchNote = nullptr;
     QComboBox* m_register = nullptr;
     QPushButton* m_refreshRegisters = nullptr;
 };

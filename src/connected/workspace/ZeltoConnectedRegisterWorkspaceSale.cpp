@@ -59,7 +59,8 @@ ZeltoConnectedSaleCheckout::Inputs checkoutInputs(ZeltoConnectedSaleView& panel,
     if (const std::optional<ZeltoConnectedPendingSale>& pending = in.pendingSale) {
         sheet.terminalWait = pending->waiting;
         // The wait is over: the way out is on the order, behind the sheet.
-        if (pending->canLeaveUnpaid && in.onLeaveUnpaid && pending->card == ZeltoConnectedPendingSale::Card::unconfirmed)
+        if (pending->canLeaveUnpaid && in.onLeaveUnpaid && pending->card == ZeltoConnectedPendingSale::Card::unconfirmed
+            && !pending->chargeUnread)
             sheet.terminalWait = QStringLiteral("La terminal no respondió. Para seguir vendiendo, cierra esta ventana y elige "
                                                 "«Dejar pedido con saldo pendiente» en la orden.");
     }

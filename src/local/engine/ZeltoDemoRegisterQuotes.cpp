@@ -224,7 +224,7 @@ ZeltoDemoQuote ZeltoDemoRegister::saveDemoQuote(ZeltoDate validUntil, ZeltoDate 
         quote.status = ZeltoDemoQuote::Status::draft;
         if (!state.demoQuotes)
             state.demoQuotes.emplace();
-        state.demoQuotes->insert(state.demoQuotes->begin(), quote);
+        state.demoQuotes->push_back(quote);
         state.nextDemoQuoteNumber = number + 1;
         state.startOrder(m_clock);
         return quote;

@@ -567,19 +567,39 @@ std::optional<int64_t> ZeltoDemoRepository::storedRevision() const noexcept
     }
 }
 
-std::optional<int64_t> ZeltoDemoRepository::settledRevision(int64_t known) const noexcept
+std::optional<int64_t> ZeltoDemoRepository::settledRevision(int64_t known, bool mayBeInLog) const noexcept
 {
     try {
         return withDatabase([&](ZeltoSqlite& db) -> std::optional<int64_t> {
-            int64_t stored = 0;
-            {
+            const auto revision = [&db] {
                 ZeltoSqliteStatement select = db.prepare(kSelectRevision);
-                stored = select.step() ? select.int64(0) : 0;
+                return select.step() ? select.int64(0) : int64_t(0);
+            };
+            int64_t stored = revision();
+            // The revision a failed commit would have replaced is read
+            // through the log's shared index, which names the log's end as
+            // it was before that commit. When another program keeps the
+            // file open, that index outlives the failed connection, and the
+            // commit's pages may still lie whole in the log past that end,
+            // unseen; should that program die without closing, or the power
+            // go, the next program to open the file rebuilds the index from
+            // the log and takes them for stored. A commit of this
+            // connection's own, written at that end, breaks the log there:
+            // once it is synced, nothing past it is ever read again.
+            if (m_isFreeLocal && mayBeInLog && stored == known) {
+                ZeltoSqliteTransaction transaction(db);
+                stored = revision();
+                if (stored == known) {
+                    db.rewriteFirstPage();
+                    transaction.commit();
+                    return stored;
+                }
             }
             // What a commit that failed left readable is only stored once it
             // is on disk: the log synced and copied in, or, with a rollback
             // journal, the journal's removal synced. The revision it would
-            // have replaced needs nothing of the disk (a full one included).
+            // have replaced needs nothing more of the disk (a full one
+            // included).
             if (stored != known) {
                 if (m_isFreeLocal)
                     db.exec("PRAGMA wal_checkpoint(PASSIVE);");
@@ -598,9 +618,15 @@ void ZeltoDemoRepository::settleCommit(const ZeltoDemoState& state, int64_t revi
 {
     // The connection whose commit failed is closed by now (its log copied
     // in and removed when it was the last one and the disk let it): the
-    // file read afresh holds what a later start would find.
+    // file read afresh holds what a later start would find, or, while
+    // another program keeps the file open, what settledRevision() makes it
+    // hold.
     const ZeltoStorageFailure::Cause cause = ZeltoStorageFailure::causeOf(error);
-    const std::optional<int64_t> stored = settledRevision(revision);
+    // A write that found the disk full stopped the commit before its last
+    // page reached the log: no record of it lies there to be written over,
+    // which that disk would refuse.
+    const bool mayBeInLog = (error.code() & 0xFF) != SQLITE_FULL;
+    const std::optional<int64_t> stored = settledRevision(revision, mayBeInLog);
     if (!stored)
         throw ZeltoStorageFailure(ZeltoStorageFailure::Outcome::unknown, cause);
     if (*stored == revision)

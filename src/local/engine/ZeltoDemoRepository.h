@@ -70,9 +70,12 @@ public:
     // The same, after a save or replace over `known` whose commit failed
     // and that the file could not settle (ZeltoStorageFailure, unknown):
     // any other revision only once what the file holds is on disk, its log
-    // synced and copied in. Nothing while the file cannot be read, or what
-    // it holds beyond `known` cannot be made durable.
-    std::optional<int64_t> settledRevision(int64_t known) const noexcept;
+    // synced and copied in; `known` itself, for the free local business,
+    // only once nothing the failed commit may have left in the log can be
+    // taken for stored (unless `mayBeInLog` is false: the commit is known
+    // to have left no record of itself there). Nothing while the file
+    // cannot be read, or either cannot be made durable.
+    std::optional<int64_t> settledRevision(int64_t known, bool mayBeInLog = true) const noexcept;
     // Whether a migration holds the business read-only: nothing when the
     // file cannot be read.
     std::optional<bool> frozenByMigration() const noexcept;

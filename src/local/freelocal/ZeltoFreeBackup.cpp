@@ -211,16 +211,6 @@ struct Scan {
     bool stateSkipped = false;
 };
 
-// Whether the file begins as encode() writes a backup of this system: such a
-// file is read as nothing else, so its bytes are not needed once copied.
-bool beginsAsOwnBackup(std::string_view text)
-{
-    constexpr std::string_view kHead = "{\"format\":\"";
-    const std::string_view format(kFormat);
-    return text.starts_with(kHead) && text.substr(kHead.size()).starts_with(format)
-           && text.substr(kHead.size() + format.size()).starts_with("\",");
-}
-
 // Where the pictures left out of a reader's copy are in the file's bytes.
 using Places = std::vector<std::pair<size_t, size_t>>;
 
@@ -240,7 +230,7 @@ std::unique_ptr<JsonStreamReader> readerOf(const QByteArray& bytes, bool picture
             std::memcpy(text, bytes.constData(), size);
         else
             ZeltoDemoStoredDocument::copyWithStandIns(view(bytes), text, places);
-        if (letGo && beginsAsOwnBackup(view(bytes)))
+        if (letGo && beginsAsBackup(view(bytes)))
             *letGo = QByteArray();
     });
 }
@@ -262,7 +252,7 @@ std::optional<Scan> scan(const QByteArray& bytes, bool pictures, QByteArray* let
     // they are let go once the reader is done with them, read through or
     // refused: a copy of a file of photos is as large as the file, and its
     // fresh memory took a tenth of a restore's time.
-    const bool readInPlace = pictures && letGo && beginsAsOwnBackup(view(bytes));
+    const bool readInPlace = pictures && letGo && beginsAsBackup(view(bytes));
     const auto release = qScopeGuard([&] {
         if (readInPlace)
             *letGo = QByteArray();
@@ -901,6 +891,16 @@ RestoreResult restoreOver(ReadFile file, std::optional<StoredBusiness> current, 
 }
 
 }  // namespace
+
+// Such a file is read as nothing else, so its bytes are not needed once
+// copied.
+bool beginsAsBackup(std::string_view text)
+{
+    constexpr std::string_view kHead = "{\"format\":\"";
+    const std::string_view format(kFormat);
+    return text.starts_with(kHead) && text.substr(kHead.size()).starts_with(format)
+           && text.substr(kHead.size() + format.size()).starts_with("\",");
+}
 
 Current readCurrent(const ZeltoDemoRepository& repository, const std::function<void(const ZeltoDemoState&)>& look)
 {

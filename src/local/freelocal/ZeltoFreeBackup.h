@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <QByteArray>
 #include <QString>
@@ -61,6 +62,10 @@ QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock = ZeltoCl
 // in its place: the migration archive names the pictures it carries as its
 // own assets by their paths, which a restore of the archive takes back.
 QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock, const ZeltoDemoPictures::ImageText& pictureText);
+
+// Whether `text` begins as encode() writes a backup of this system, with its
+// format.
+bool beginsAsBackup(std::string_view text);
 
 // Reads the file at `path` with one open that never follows a final link:
 // not a regular file, or empty → invalidFormat; larger than `limit` →

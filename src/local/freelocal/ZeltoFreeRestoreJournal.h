@@ -62,8 +62,9 @@ void clear(const QString& folder);
 QString setAside(const QString& folder);
 
 // What became of the restore of `entry`, told from the business `opened`
-// (nothing when it could not be opened) and the revision stored now
-// (nothing when it cannot be read).
+// (nothing when it could not be opened) and the revision stored now, as
+// ZeltoDemoRepository::settledRevision() tells it after a commit that may
+// have stopped midway (nothing when it cannot be read, or told).
 Outcome outcome(const Entry& entry, const ZeltoDemoRegister* opened, std::optional<int64_t> storedRevision);
 
 }  // namespace ZeltoFreeRestoreJournal

@@ -93,7 +93,6 @@ ZeltoInventoryMovementSheet::ZeltoInventoryMovementSheet(ZeltoDemoRegister& stor
     buttons->addWidget(cancel);
     QPushButton* record = prominentButton(QStringLiteral("Registrar movimiento"), formPage);
     ZeltoAccessibility::identify(record, QStringLiteral("zelto-local-inventory-movement-save"));
-    record->setDefault(true);
     buttons->addWidget(record);
     formColumn->addLayout(buttons);
     m_pages->addWidget(formPage);
@@ -116,6 +115,10 @@ ZeltoInventoryMovementSheet::ZeltoInventoryMovementSheet(ZeltoDemoRegister& stor
     receiptColumn->addLayout(doneRow);
     receiptColumn->addStretch(1);
     m_pages->addWidget(receiptPage);
+    // The receipt's "Listo", made after it, took the default while hidden,
+    // where Return presses nothing: the form's action is the default until
+    // the receipt shows.
+    record->setDefault(true);
 
     connect(m_incoming, &QPushButton::clicked, this, [this] { setDirection(ZeltoInventoryDirection::incoming); });
     connect(m_outgoing, &QPushButton::clicked, this, [this] { setDirection(ZeltoInventoryDirection::outgoing); });

@@ -252,6 +252,7 @@ void ZeltoInventoryProductSheet::buildClassification(QFormLayout* form)
         form->addRow(manage);
         connect(manage, &QPushButton::clicked, this, [this] {
             auto* pane = new QDialog(this);
+            pane->setWindowTitle(QStringLiteral("Categorías y subcategorías"));
             pane->setModal(true);
             pane->setFixedSize(550, 475);
             auto* paneColumn = new QVBoxLayout(pane);

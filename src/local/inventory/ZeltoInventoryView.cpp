@@ -42,6 +42,7 @@
 #include "ui/ZeltoInventoryTable.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoStockCellDelegate.h"
+#include "ui/ZeltoTable.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -381,7 +382,7 @@ ZeltoInventoryView::ZeltoInventoryView(ZeltoDemoRegister& store, ZeltoQuickNumbe
     m_historyEmptyText = historyEmpty->findChildren<QLabel*>().value(1);
     ZeltoAccessibility::identify(historyEmpty, QStringLiteral("zelto-local-inventory-history-empty"));
     m_historyContent->addWidget(historyEmpty);
-    m_history = new QTableWidget(0, 6, m_historyContent);
+    m_history = zeltoTable<QTableWidget>(0, 6, m_historyContent);
     ZeltoAccessibility::identify(m_history, QStringLiteral("zelto-local-inventory-history-table"), QStringLiteral("Movimientos"));
     m_history->setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Producto"),
                                           QStringLiteral("Movimiento"), QStringLiteral("Existencia"),

@@ -13,6 +13,7 @@
 #include "local/ZeltoDemoOperatorProfile.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoTypography.h"
 
 ZeltoDemoDiscountApprovalSheet::ZeltoDemoDiscountApprovalSheet(ZeltoDemoRegister& store, std::optional<QUuid> quoteID,
@@ -61,7 +62,8 @@ ZeltoDemoDiscountApprovalSheet::ZeltoDemoDiscountApprovalSheet(ZeltoDemoRegister
     column->addWidget(m_issueLabel);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cerrar"));
+    m_close = buttons->button(QDialogButtonBox::Cancel);
+    m_close->setText(QStringLiteral("Cerrar"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     column->addWidget(buttons);
 
@@ -128,6 +130,10 @@ void ZeltoDemoDiscountApprovalSheet::perform(const std::function<void()>& action
 
 void ZeltoDemoDiscountApprovalSheet::refresh()
 {
+    // A request made or decided takes its button away: the focus goes on
+    // to the same button of the rows drawn anew, else to "Cerrar".
+    const bool onRequest = focusWidget() == m_request;
+    const QString inRows = ZeltoTabOrder::focusedIn(m_list);
     const bool enabled = m_store.demoDiscountPolicy().enabled;
     m_reason->setVisible(enabled);
     m_request->setVisible(enabled && requiresApproval());
@@ -186,6 +192,9 @@ void ZeltoDemoDiscountApprovalSheet::refresh()
     }
     m_scroll->setVisible(!approvals.empty());
     m_empty->setVisible(approvals.empty());
+    ZeltoTabOrder::refocus(m_list, inRows);
+    if ((onRequest && !m_request->isVisible()) || (!inRows.isEmpty() && !m_list->isAncestorOf(focusWidget())))
+        m_close->setFocus(Qt::OtherFocusReason);
     m_issueLabel->setVisible(m_issue.has_value());
     m_issueLabel->setText(m_issue.value_or(QString()));
 }

@@ -48,6 +48,7 @@ private:
 
     QLineEdit* m_reason = nullptr;
     QPushButton* m_request = nullptr;
+    QPushButton* m_close = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_rows = nullptr;

@@ -4,8 +4,10 @@
 #include <map>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include <QStringList>
 #include <QTimeZone>
 
 #include "connected/session/ZeltoCancelled.h"
@@ -19,6 +21,7 @@
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoLocalClassification.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
+#include "migration/archive/ZeltoMacMigrationEstimate.h"
 #include "migration/archive/ZeltoMacMigrationPhoto.h"
 #include "platform/JsonNumber.h"
 #include "platform/JsonStreamWriter.h"
@@ -70,43 +73,73 @@ ZeltoError amountsRefusal()
 // and what of it Inventario could give up: the photos no order line
 // carries. The sales keep the photo each product had.
 struct Photos {
+    // How many of the heaviest a refusal names.
+    static constexpr size_t kNamed = 3;
+
     int64_t count = 0;
     int64_t bytes = 0;
     int64_t catalogOnlyBytes = 0;
+    // The heaviest, heaviest first, each by the name of the first product
+    // met with it and its Base64 characters.
+    std::vector<std::pair<QString, int64_t>> heaviest;
+
+    int64_t soldBytes() const { return bytes - catalogOnlyBytes; }
 };
 
-// Megabytes as the limit counts them (MiB), one decimal, rounded up when
-// the figure is a least: "0.1" MB is never shown for more than it is.
-QString megabytes(int64_t bytes, bool roundedUp = false)
+QString megabytes(int64_t bytes,
+                  ZeltoMacMigrationEstimate::Rounding rounding = ZeltoMacMigrationEstimate::Rounding::nearest)
 {
-    constexpr int64_t kTenth = 1024 * 1024 / 10;
-    const int64_t tenths = roundedUp ? (bytes + kTenth - 1) / kTenth : (bytes + kTenth / 2) / kTenth;
-    return ZeltoMoney::locale().toString(double(tenths) / 10.0, 'f', 1);
+    return ZeltoMacMigrationEstimate::megabytes(bytes, rounding);
 }
 
-// A wrapper over the limit is refused; when the photos are at least half of
-// it (then there are several: one is at most 2 MiB), the refusal says how
-// much of it they take and what would make it fit: the least that must
-// leave Inventario, or that even every photo Inventario alone holds is not
-// enough.
-ZeltoError sizeRefusal(size_t wrapper, const Photos& photos)
+// "«Pastel» (0.2 MB)", "«Pastel» (0.2 MB) y «Flan» (0.1 MB)", "«A» (…), «B» (…) y «C» (…)".
+QString heaviestText(const Photos& photos)
 {
-    const QString refusal = QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva.");
-    if (photos.count == 0 || size_t(photos.bytes) * 2 < wrapper)
-        return ZeltoError::invalid(refusal);
-    const QString taken = QStringLiteral(" Sus %1 fotos de productos ocupan %2 MB del respaldo, que admite hasta 25 MB.")
-                              .arg(ZeltoMoney::locale().toString(qlonglong(photos.count)), megabytes(photos.bytes));
-    const int64_t over = int64_t(wrapper) - ZeltoMacMigrationArchive::kMaxBytes;
-    if (photos.catalogOnlyBytes < over)
-        return ZeltoError::invalid(refusal + taken
+    QStringList named;
+    for (const auto& [name, bytes] : photos.heaviest)
+        named.append(QStringLiteral("«%1» (%2 MB)").arg(name, megabytes(bytes)));
+    if (named.size() == 1)
+        return QStringLiteral(" La foto más pesada es la de %1.").arg(named.front());
+    const QString last = named.takeLast();
+    return QStringLiteral(" Las fotos más pesadas son las de %1 y %2.").arg(named.join(QStringLiteral(", ")), last);
+}
+
+// A wrapper over the limit is refused, with what takes its room: the
+// records and the photos, the heaviest photos by product; then that
+// nothing will make it fit when the sales and closures and the photos they
+// keep pass the limit by themselves, or the least that photos no sale or
+// order keeps must add up to for it to fit once they leave Inventario, or
+// that the photos the sales and orders keep are already too many for that.
+ZeltoError sizeRefusal(size_t wrapper, const Photos& photos, const ZeltoMacMigrationEstimate& estimate)
+{
+    constexpr int64_t kLimit = ZeltoMacMigrationArchive::kMaxBytes;
+    QString refused = QString::fromUtf16(ZeltoMacMigrationEstimate::kTooLarge);
+    const QString records = megabytes(int64_t(wrapper) - photos.bytes);
+    if (photos.count == 0) {
+        refused += QStringLiteral(" Las ventas, los cierres de caja y los demás registros ocupan %1 MB del respaldo, que "
+                                  "admite hasta 25 MB.")
+                       .arg(records);
+    } else {
+        refused += QStringLiteral(" Las ventas, los cierres de caja y los demás registros ocupan %1 MB del respaldo y "
+                                  "sus %2 fotos de productos %3 MB, y el respaldo admite hasta 25 MB.")
+                       .arg(records, ZeltoMoney::locale().toString(qlonglong(photos.count)), megabytes(photos.bytes))
+                   + heaviestText(photos);
+    }
+    const int64_t over = int64_t(wrapper) - kLimit;
+    if (estimate.historyBytes + photos.soldBytes() > kLimit)
+        return ZeltoError::invalid(refused + ZeltoMacMigrationEstimate::nothingFits(photos.soldBytes() > 0));
+    if (photos.count > 0 && photos.catalogOnlyBytes >= over)
+        return ZeltoError::invalid(refused
+                                   + QStringLiteral(" Quita de Inventario fotos que no tenga ninguna venta ni orden y "
+                                                    "que sumen al menos %1 MB, y vuelve a preparar la migración.")
+                                         .arg(megabytes(over, ZeltoMacMigrationEstimate::Rounding::up)));
+    if (photos.soldBytes() > 0)
+        return ZeltoError::invalid(refused
                                    + QStringLiteral(" Las ventas y órdenes registradas conservan la foto que tenía cada "
-                                                    "producto (%1 MB), así que quitar fotos de Inventario no basta para "
-                                                    "que quepa.")
-                                         .arg(megabytes(photos.bytes - photos.catalogOnlyBytes)));
-    return ZeltoError::invalid(refusal + taken
-                               + QStringLiteral(" Quita de Inventario fotos que no tenga ninguna venta ni orden y que "
-                                                "sumen al menos %1 MB, y vuelve a preparar la migración.")
-                                     .arg(megabytes(over, true)));
+                                                    "producto (%1 MB), así que quitar fotos de Inventario no basta "
+                                                    "para que quepa.")
+                                         .arg(megabytes(photos.soldBytes())));
+    return ZeltoError::invalid(refused);
 }
 
 ZeltoError catalogLimit(const QString& label, const QString& productName)
@@ -211,8 +244,9 @@ public:
     JsonValue sale(const ZeltoSale& sale);
     JsonValue closedShift(const ZeltoShift& shift);
     JsonValue cashControls(const ZeltoDemoState& state);
-    // `sold`: the picture of an order line's product.
-    QString image(const std::optional<QString>& picture, bool sold);
+    // The asset path of `product`'s picture; `sold`: the product of an
+    // order line.
+    QString image(const ZeltoProduct& product, bool sold);
     // What the photos take of the archive, once every record is mapped.
     Photos photos() const;
 
@@ -230,37 +264,17 @@ public:
     // an order line carries.
     std::map<QString, int64_t> photoBytes;
     std::set<QString> soldPaths;
+    // The name of the first product met with each photo, by its path.
+    std::map<QString, QString> photoNames;
     // Told of each photo made ready, of photoCount.
     const ZeltoMacMigrationArchive::Watch* watch = nullptr;
     int64_t photoCount = 0;
     int64_t photosReady = 0;
 };
 
-// The photos image() meets, each once: the catalog's and those of the
-// lines of the sales, the held orders and the current order.
-int64_t countPhotos(const ZeltoDemoState& state)
+QString Builder::image(const ZeltoProduct& product, bool sold)
 {
-    std::unordered_set<QString> ids;
-    const auto note = [&](const ZeltoProduct& product) {
-        if (product.image && ZeltoDemoPictures::isInline(*product.image))
-            ids.insert(ZeltoDemoPictures::idOf(*product.image));
-    };
-    const auto noteLines = [&](const ZeltoOrder& order) {
-        for (const ZeltoOrderLine& line : order.lines)
-            note(line.product);
-    };
-    for (const ZeltoProduct& product : state.catalog)
-        note(product);
-    for (const ZeltoSale& sale : state.sales)
-        noteLines(sale.order);
-    for (const ZeltoOrder& held : state.heldOrders)
-        noteLines(held);
-    noteLines(state.order);
-    return int64_t(ids.size());
-}
-
-QString Builder::image(const std::optional<QString>& picture, bool sold)
-{
+    const std::optional<QString>& picture = product.image;
     if (!picture || picture->isEmpty())
         return {};
     const bool photo = ZeltoDemoPictures::isInline(*picture);
@@ -285,6 +299,7 @@ QString Builder::image(const std::optional<QString>& picture, bool sold)
         std::string base64 = file->data.toBase64().toStdString();
         if (photo) {
             photoBytes.try_emplace(path, int64_t(base64.size()));
+            photoNames.try_emplace(path, product.name);
             restorable.try_emplace(key, path);
         }
         assets.insert_or_assign(path, JsonValue(JsonValue::Object{{"path", path},
@@ -303,12 +318,19 @@ QString Builder::image(const std::optional<QString>& picture, bool sold)
 Photos Builder::photos() const
 {
     Photos photos;
+    std::vector<std::pair<int64_t, QString>> byWeight;
     for (const auto& [path, bytes] : photoBytes) {
         ++photos.count;
         photos.bytes += bytes;
         if (!soldPaths.contains(path))
             photos.catalogOnlyBytes += bytes;
+        byWeight.emplace_back(bytes, path);
     }
+    // Heaviest first; of two as heavy, the first path.
+    std::sort(byWeight.begin(), byWeight.end(),
+              [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+    for (size_t i = 0; i < byWeight.size() && i < Photos::kNamed; ++i)
+        photos.heaviest.emplace_back(photoNames.at(byWeight[i].second), byWeight[i].first);
     return photos;
 }
 
@@ -347,7 +369,7 @@ JsonValue Builder::product(const ZeltoProduct& product, const ZeltoOrderLine* li
         json.append("tax", JsonValue(JsonValue::Object{{"kind", "exempt"}}));
     else
         json.append("tax", JsonValue(JsonValue::Object{{"kind", "included"}, {"basisPoints", JsonValue(product.taxBasisPoints)}}));
-    json.append("image", image(product.image, line != nullptr));
+    json.append("image", image(product, line != nullptr));
     if (details && details->minimumStock)
         json.append("minStock", JsonValue(*details->minimumStock));
     if (details && details->reorderPoint)
@@ -811,11 +833,16 @@ ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& s
     if (!state.freeInstallationID || state.revision < 1 || state.activeShift)
         throw ZeltoError::invalid(shiftRefusal());
     ZeltoFreeWorkspace::validate(state);
+    // A business whose records alone pass the limit is refused before its
+    // photos are brought down, which would take tens of seconds for nothing.
+    const ZeltoMacMigrationEstimate estimate = ZeltoMacMigrationEstimate::of(state);
+    if (const std::optional<QString> refused = estimate.refusal())
+        throw ZeltoError::invalid(*refused);
 
     Builder builder;
     builder.watch = &watch;
     if (watch.photos) {
-        builder.photoCount = countPhotos(state);
+        builder.photoCount = estimate.photoCount;
         if (builder.photoCount > 0)
             watch.photos(0, builder.photoCount);
     }
@@ -848,7 +875,7 @@ ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& s
                             .size()
                         + assetsText.size() + quotedSize(native) + quotedSize(snapshot);
     if (size > size_t(kMaxBytes))
-        throw sizeRefusal(size, builder.photos());
+        throw sizeRefusal(size, builder.photos(), estimate);
 
     JsonStreamWriter wrapper(kSorted);
     wrapper.reserve(size);
@@ -868,7 +895,7 @@ ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& s
     wrapper.endObject();
     std::string().swap(snapshot);
     if (wrapper.text().empty() || int64_t(wrapper.text().size()) > kMaxBytes)
-        throw sizeRefusal(wrapper.text().size(), builder.photos());
+        throw sizeRefusal(wrapper.text().size(), builder.photos(), estimate);
 
     ZeltoMacMigrationArchive archive;
     archive.bytes = wrapper.takeBytes();

@@ -10,6 +10,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include "local/engine/ZeltoDemoRepository.h"
 #include "platform/ZeltoClock.h"
 
 namespace ZeltoMacMigrationArchiveWorker {
@@ -74,6 +75,28 @@ QCoro::Task<ZeltoMacMigrationArchive> build(ZeltoDemoState state, QString ownerN
     if (built.failure)
         std::rethrow_exception(built.failure);
     co_return std::move(*built.archive);
+}
+
+QCoro::Task<std::optional<ZeltoMacMigrationEstimate>> estimate(QString url)
+{
+    QFutureWatcher<std::optional<ZeltoMacMigrationEstimate>> watcher;
+    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(QtConcurrent::run([url = std::move(url)]() -> std::optional<ZeltoMacMigrationEstimate> {
+        try {
+            // A repository of its own, on this thread: the coordinator's
+            // keeps a connection the window's thread uses. Read to be
+            // looked at, so that nothing of it is kept for a save.
+            const std::optional<ZeltoDemoState> state =
+                ZeltoDemoRepository(url, true).load([](std::string_view) {});
+            if (!state)
+                return std::nullopt;
+            return ZeltoMacMigrationEstimate::of(*state);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }));
+    co_await finished;
+    co_return watcher.future().takeResult();
 }
 
 }  // namespace ZeltoMacMigrationArchiveWorker

@@ -1,12 +1,14 @@
 #include "migration/archive/ZeltoMacMigrationPhoto.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
-#include <QPainter>
 
 #include "ui/ZeltoLocalRasterImage.h"
 
@@ -16,6 +18,10 @@ namespace {
 
 using File = ZeltoLocalRaster::File;
 using Format = ZeltoLocalRaster::Format;
+
+// Below this a photo is a thumbnail whatever it weighs; no side is made
+// smaller than it.
+constexpr int kSmallestSide = 64;
 
 bool anyTransparency(const QImage& image)
 {
@@ -31,7 +37,7 @@ bool anyTransparency(const QImage& image)
 }
 
 // `image` written by Qt's writer of `format`, checked as the archive's
-// pictures are; nothing when the writer fails.
+// pictures are; nothing when the writer fails (a WebP without its plugin).
 std::optional<File> written(const QImage& image, Format format, int quality)
 {
     QByteArray bytes;
@@ -45,15 +51,36 @@ std::optional<File> written(const QImage& image, Format format, int quality)
     return ZeltoLocalRaster::raster(bytes, format);
 }
 
-// A JPEG has no transparency: what is see-through shows the white of the
-// catalog's cards.
-QImage onWhite(const QImage& image)
+// The first of the encodings, best first, that weighs at most kLightBytes,
+// at the picture's side or a smaller one; the lightest of the smallest
+// side tried when none does. Nothing when no writer writes it.
+std::optional<File> lightened(QImage image, bool transparent)
 {
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    QPainter painter(&flat);
-    painter.drawImage(0, 0, image);
-    return flat;
+    const std::vector<std::pair<Format, int>> encodings =
+        transparent ? std::vector<std::pair<Format, int>>{{Format::png, -1},
+                                                          {Format::webp, kQuality},
+                                                          {Format::webp, kLowerQuality}}
+                    : std::vector<std::pair<Format, int>>{{Format::jpeg, kQuality}, {Format::jpeg, kLowerQuality}};
+    for (;;) {
+        std::optional<File> lightest;
+        for (const auto& [format, quality] : encodings) {
+            std::optional<File> made = written(image, format, quality);
+            if (made && made->data.size() <= kLightBytes)
+                return made;
+            if (made && (!lightest || made->data.size() < lightest->data.size()))
+                lightest = std::move(made);
+        }
+        const int longest = std::max(image.width(), image.height());
+        if (!lightest || longest <= kSmallestSide)
+            return lightest;
+        // The weight goes with the number of pixels: the side is made
+        // smaller by the root of how much too heavy the lightest was, a
+        // little more so as not to fall just short.
+        const double scale =
+            std::clamp(0.9 * std::sqrt(double(kLightBytes) / double(lightest->data.size())), 0.5, 0.9);
+        const int side = std::max(kSmallestSide, int(longest * scale));
+        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
 }
 
 }  // namespace
@@ -62,18 +89,14 @@ File carried(const File& photo)
 {
     const QSize size = ZeltoLocalRaster::pixelSize(photo);
     const bool shownWhole = std::max(size.width(), size.height()) <= kLongestSide;
-    if (shownWhole && photo.data.size() <= kKeptBytes)
+    if (shownWhole && photo.data.size() <= kLightBytes)
         return photo;
     const QImage image = ZeltoLocalRaster::image(photo, QSize(kLongestSide, kLongestSide), {});
     if (image.isNull())
         return photo;
-    std::optional<File> made;
     const bool transparent = anyTransparency(image);
-    if (transparent)
-        made = written(image, Format::png, -1);
-    if (!made)
-        made = written(transparent ? onWhite(image) : image.convertToFormat(QImage::Format_RGB32), Format::jpeg,
-                       kJpegQuality);
+    const std::optional<File> made = lightened(
+        image.convertToFormat(transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32), transparent);
     if (!made || (shownWhole && made->data.size() >= photo.data.size()))
         return photo;
     return *made;

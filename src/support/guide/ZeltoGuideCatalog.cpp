@@ -1,5 +1,10 @@
 #include "support/guide/ZeltoGuideCatalog.h"
 
+#include <QKeySequence>
+#include <QRegularExpression>
+
+#include "ui/ZeltoKeyNames.h"
+
 namespace {
 
 using M = ZeltoGuideMode;
@@ -12,6 +17,18 @@ const std::vector<M> kDemo{M::demonstration};
 const std::vector<M> kLocal{M::local};
 const std::vector<M> kConnected{M::connected};
 
+// A step's keys, written "{Ctrl+K}" in the table, named as the program names
+// keys everywhere ("Ctrl K").
+QString withKeyNames(const char* step)
+{
+    static const QRegularExpression written(QStringLiteral("\\{([^}]+)\\}"));
+    QString text = QString::fromUtf8(step);
+    for (QRegularExpressionMatch found = written.match(text); found.hasMatch(); found = written.match(text))
+        text.replace(found.capturedStart(), found.capturedLength(),
+                     ZeltoKeyNames::of(QKeySequence::fromString(found.captured(1), QKeySequence::PortableText)));
+    return text;
+}
+
 ZeltoGuideLesson lesson(const char* id, const char* title, const char* summary, std::initializer_list<const char*> steps,
                         const std::vector<M>& modes, std::optional<S> section,
                         std::initializer_list<const char*> keywords)
@@ -21,7 +38,7 @@ ZeltoGuideLesson lesson(const char* id, const char* title, const char* summary, 
     made.title = QString::fromUtf8(title);
     made.summary = QString::fromUtf8(summary);
     for (const char* step : steps)
-        made.steps.append(QString::fromUtf8(step));
+        made.steps.append(withKeyNames(step));
     made.modes = modes;
     made.section = section;
     for (const char* keyword : keywords)
@@ -73,17 +90,17 @@ std::vector<ZeltoGuideChapter> build()
          lesson("register.scan", "Escanear códigos y folios",
                 "Agrega artículos o abre una venta leyendo su código con el lector o la cámara.",
                 {"Conecta el lector de códigos de barras o ten a la mano la cámara de este equipo.",
-                 "En Vender, lee el código del artículo; el lector envía el código seguido de Retorno y el artículo "
+                 "En Vender, lee el código del artículo; el lector envía el código seguido de {Return} y el artículo "
                  "se agrega a la orden.",
                  "Lee el folio impreso en un comprobante para abrir esa venta sin buscarla."},
-                kAll, S::register_, {"escáner", "barcode", "lector", "gtin", "cámara", "retorno"}),
+                kAll, S::register_, {"escáner", "barcode", "lector", "gtin", "cámara", "retorno", "intro"}),
          lesson("register.quick-number", "Agregar con un número rápido",
                 "Agrega artículos frecuentes con un código corto asignado en este equipo.",
                 {"En Inventario, busca el artículo y elige Asignar en Número rápido. Guarda un número libre del 1 al "
                  "9999.",
-                 "En Vender, presiona Ctrl+K o pulsa Agregar por número. Escribe el número asignado y presiona "
-                 "Retorno.",
-                 "Confirma el artículo, indica la cantidad y presiona Retorno para agregarlo a la orden."},
+                 "En Vender, presiona {Ctrl+K} o pulsa Agregar por número. Escribe el número asignado y presiona "
+                 "{Return}.",
+                 "Confirma el artículo, indica la cantidad y presiona {Return} para agregarlo a la orden."},
                 kAll, S::register_, {"número rápido", "atajo", "ctrl+k", "asignar", "código rápido"}),
          lesson("register.custom-item", "Agregar un producto rápido",
                 "Cobra un concepto que no está en el catálogo sin darlo de alta.",
@@ -338,10 +355,10 @@ std::vector<ZeltoGuideChapter> build()
         "settings", "Ajustes y equipo", "gearshape",
         {lesson("settings.appearance-and-shortcuts", "Personalizar tema, catálogo y teclado",
                 "Adapta Zelto a tu equipo y haz más rápida la operación en mostrador.",
-                {"Abre Ajustes con Ctrl+, y entra en Este equipo.",
+                {"Abre Ajustes con {Ctrl+,} y entra en Este equipo.",
                  "Elige el tema del sistema, claro u oscuro. Cambia la densidad y la vista preferida del catálogo.",
-                 "Abre Ver atajos de teclado. En Vender, usa Ctrl+F para buscar, Ctrl+K para un número rápido y "
-                 "Ctrl+Shift+P para pausar la orden."},
+                 "Abre Ver atajos de teclado. En Vender, usa {Ctrl+F} para buscar, {Ctrl+K} para un número rápido y "
+                 "{Ctrl+Shift+P} para pausar la orden."},
                 kAll, none, {"tema", "oscuro", "vista", "densidad", "atajos", "teclado"}),
          lesson("settings.scanners", "Probar el lector USB y la cámara",
                 "Comprueba que el lector y la cámara lean bien antes de atender.",

@@ -301,6 +301,8 @@ void ZeltoConnectedSupportView::showHelp()
         if (article.content && !article.content->isEmpty()) {
             auto* toggle = named(new QToolButton, QStringLiteral("zelto-connected-support-article-%1-read").arg(shown));
             toggle->setText(QStringLiteral("Leer artículo"));
+            // Every article has one: each is heard with the title it opens.
+            toggle->setAccessibleName(QStringLiteral("Leer artículo: ") + article.title);
             toggle->setCheckable(true);
             auto* content = named(plain(*article.content), QStringLiteral("zelto-connected-support-article-%1-content").arg(shown));
             content->setVisible(false);

@@ -16,6 +16,7 @@
 #include "support/ZeltoSupportWidgets.h"
 #include "support/tickets/wire/ZeltoSupportWriteState.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoTypography.h"
 
 using ZeltoSupportWidgets::named;
@@ -132,6 +133,12 @@ ZeltoSupportTicketConversation::ZeltoSupportTicketConversation(Inputs inputs, QW
         m_text->setPlainText(m_reply->state().reply.text);
         connect(m_reply, &ZeltoSupportTicketReply::changed, this, &ZeltoSupportTicketConversation::showState);
     }
+    // Read, the conversation opens on the reply, else on its actions.
+    ZeltoTabOrder::openOn(this, [this]() -> QWidget* {
+        if (!m_loaded)
+            return nullptr;
+        return m_replyBox->isVisible() && m_text->isEnabled() ? m_text : ZeltoTabOrder::firstStop(this);
+    });
     showTicket();
     refresh(QPointer(this));
 }

@@ -92,22 +92,25 @@ TEST_F(DeviceSettingsPaneTest, ThePermissionIsWhatOpeningTheCameraAnswered)
 {
     struct Case {
         const char* name;
-        int openingError;
+        Permission permission;
         const char* shown;
     };
     // Linux asks nothing: the device file's permissions decide, and there is
-    // no privacy list to send the person to.
+    // no privacy list to send the person to. A status no opening answers
+    // still reads as its own words.
+    const auto opening = &ZeltoSystemCameraStatus::fromOpening;
     const Case cases[] = {
-        {"opened", 0, "Permitido"},
-        {"refused to this user", EACCES, "Sin permiso"},
-        {"not permitted", EPERM, "Sin permiso"},
-        {"busy", EBUSY, "Sin confirmar"},
-        {"gone meanwhile", ENOENT, "Sin confirmar"},
+        {"opened", opening(0), "Permitido"},
+        {"refused to this user", opening(EACCES), "Sin permiso"},
+        {"not permitted above the file's permissions", opening(EPERM), "Restringido"},
+        {"busy", opening(EBUSY), "Sin confirmar"},
+        {"gone meanwhile", opening(ENOENT), "Sin confirmar"},
+        {"never asked", Permission::notDetermined, "Pendiente de autorización"},
     };
     cameras.plugged = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        cameras.current = ZeltoSystemCameraStatus::fromOpening(c.openingError);
+        cameras.current = c.permission;
         open();
         EXPECT_EQ(find<QLabel>("zelto-device-camera-permission")->text(), QString::fromUtf8(c.shown));
         EXPECT_TRUE(shows("zelto-device-test-camera"));

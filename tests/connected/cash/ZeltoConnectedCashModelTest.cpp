@@ -409,12 +409,14 @@ TEST_F(CashModelTest, WhatAReloadShows)
         EXPECT_EQ(state().message, row.message) << row.name;
         if (row.kind == Kind::open) {
             ASSERT_TRUE(state().summary) << row.name;
-            EXPECT_EQ(state().summary->payments.size(), 4u) << row.name;
             QStringList labels;
-            for (const auto& payment : state().summary->payments)
-                labels << payment.label;
-            // The ticket's words: a card is never read as the customers' credit.
-            EXPECT_EQ(labels, (QStringList{"Tarjeta débito", "Tarjeta crédito", "Transferencia", "A cuenta"}))
+            for (const auto& shown : state().summary->rows)
+                labels << shown.label;
+            // The close ticket's rows: a card is never read as the customers' credit.
+            EXPECT_EQ(labels, (QStringList{"Fondo inicial", "Ventas del turno", "Efectivo", "Tarjeta débito",
+                                           "Tarjeta crédito", "Transferencia", "Crédito emitido",
+                                           "Por cobrar (sin crédito)", "Descuentos", "Impuestos",
+                                           "Abonos en efectivo", "Movimientos netos"}))
                 << row.name;
         }
     }

@@ -2,13 +2,16 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include "connected/cash/ZeltoConnectedCashReportPanel.h"
+#include "domain/ZeltoMoney.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/PrintingTestSupport.h"
 #include "support/LayoutCheck.h"
 #include "support/LoopbackPrinter.h"
+#include "support/PdfTools.h"
 #include "support/WaitFor.h"
 
 using namespace PrintingTest;
@@ -163,4 +166,48 @@ TEST_F(CashReportPanelTest, GrownOnceItsDocumentIsInItStaysOnTheScreen)
     auto* thermal = panel.findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"));
     ASSERT_TRUE(thermal->isVisible());
     EXPECT_EQ(LayoutCheck::faults(panel).join(u'\n').toStdString(), "");
+}
+
+// Drawn from the ticket data, the report tells the close in the ticket's
+// rows; ticket data of another count, or none, leave no report but the
+// reason.
+TEST_F(CashReportPanelTest, DrawnFromTheTicketDataItTellsTheTicketsRowsOrWhyNot)
+{
+    const QString unreadable = QStringLiteral("Quembino devolvió datos de caja incompletos o de otro turno.");
+    struct Case {
+        const char* name;
+        ZeltoConnectedCashReportPanel::LoadThermal load;
+        std::optional<QString> error;
+    };
+    const Case cases[] = {
+        {"the close's own data", loading(ticket(65'000, 64'000)), std::nullopt},
+        {"another count", loading(ticket(65'000, 63'000)),
+         QString::fromUtf8(ZeltoConnectedCashReportPanel::kFiguresChanged)},
+        {"data that cannot be loaded",
+         [unreadable]() -> QCoro::Task<ZeltoThermalCashClose> {
+             throw ZeltoError::invalid(unreadable);
+             co_return ticket(0, 0);
+         },
+         unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoConnectedCashReportPanel panel(QStringLiteral("Centro · Caja 1"), closure, std::nullopt, c.load, &printer,
+                                            QTimeZone::utc());
+        panel.drawFromTicketData();
+        panel.show();
+        ASSERT_TRUE(waitFor([&] { return panel.document() || panel.error(); }));
+        EXPECT_EQ(panel.error(), c.error);
+        if (c.error) {
+            EXPECT_FALSE(panel.document());
+            continue;
+        }
+        const QString page = PdfFile(panel.document()->data).text(1);
+        for (const ZeltoThermalCashClose::Row& row : ticket(65'000, 64'000).rows())
+            EXPECT_TRUE(page.contains(QRegularExpression(QRegularExpression::escape(row.label) + QStringLiteral("\\s+")
+                                                         + QRegularExpression::escape(ZeltoMoney::formatted(row.cents)))))
+                << row.label.toStdString() << "\n" << page.toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("0 ventas · 0 pagos mixtos"))) << page.toStdString();
+    }
+    EXPECT_EQ(network.connections(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/catalog/ZeltoConnectedCatalogError.h"
+#include "connected/catalog/ZeltoConnectedKeptScanIndex.h"
 #include "connected/catalog/ZeltoConnectedScanIndex.h"
 #include "connected/session/AccountTestFixture.h"
 #include "connected/session/ZeltoConnectedError.h"
@@ -515,6 +516,10 @@ TEST(ZeltoConnectedCatalogResolveScan, StepsInOrderOnTheListAndOnItsIndex)
 {
     const std::vector<ZeltoConnectedProduct> catalog = ScanCases::decoded(ScanCases::catalog());
     const ZeltoConnectedScanIndex index(catalog);
+    // The codes alone, as the register keeps them for its next opening.
+    const ZeltoConnectedScope scope{"tenant-1", "tdoc-1", "branch-1", "reg-1"};
+    const ZeltoConnectedScanIndex kept(
+        ZeltoConnectedKeptScanIndex::decode(ZeltoConnectedKeptScanIndex::encode(scope, index.keys()), scope));
     using Resolve = std::function<std::optional<ZeltoConnectedProduct>(const QString&)>;
     const std::pair<const char*, Resolve> resolvers[] = {
         {"walk", [&](const QString& code) { return Client::resolveScan(code, catalog); }},
@@ -524,6 +529,16 @@ TEST(ZeltoConnectedCatalogResolveScan, StepsInOrderOnTheListAndOnItsIndex)
              if (!match)
                  return std::nullopt;
              return *match->product;
+         }},
+        {"kept codes",
+         [&](const QString& code) -> std::optional<ZeltoConnectedProduct> {
+             const auto match = kept.find(code);
+             if (!match)
+                 return std::nullopt;
+             EXPECT_FALSE(match->product);
+             const auto named = std::find_if(catalog.begin(), catalog.end(),
+                                             [&](const ZeltoConnectedProduct& product) { return product.id() == match->id; });
+             return named == catalog.end() ? std::nullopt : std::optional(*named);
          }},
     };
     for (const auto& [how, resolve] : resolvers) {

@@ -1,13 +1,19 @@
 #include <algorithm>
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "ScanCases.h"
+#include "connected/catalog/ZeltoConnectedKeptScanIndex.h"
 #include "connected/catalog/ZeltoConnectedCatalogError.h"
 #include "connected/catalog/ZeltoConnectedScanLookup.h"
+#include "platform/ZeltoFiles.h"
 #include "connected/session/AccountTestFixture.h"
 #include "support/FakeServiceCatalog.h"
 
@@ -72,6 +78,13 @@ protected:
     }
 
     int pageReads() const { return service.count(kScanLookupProducts) - searches(); }
+
+    // Waits until the read's `page`th page is asked for and held.
+    bool pageHeld(int page) const
+    {
+        return QTest::qWaitFor([&] { return service.heldIndex(kScanLookupProducts) >= 0 && pageReads() == page; },
+                               20000);
+    }
 
     Answer scan(Lookup& lookup, const QString& code)
     {
@@ -261,14 +274,10 @@ TEST_F(ScanLookupTest, AScanBeforeTheOpeningReadEndsWaitsForItAndSaysHowFarItIs)
         };
         const auto kept = lookup();
         kept->open();
-        const auto asked = [&](int page) {
-            return QTest::qWaitFor([&] { return service.heldIndex(kScanLookupProducts) >= 0 && pageReads() == page; },
-                                   20000);
-        };
-        ASSERT_TRUE(asked(1)) << "read without a scan";
+        ASSERT_TRUE(pageHeld(1)) << "read without a scan";
         EXPECT_EQ(kept->state(), (Lookup::State{Reading{0, std::nullopt}, false}));
         ASSERT_TRUE(catalog.release(kScanLookupProducts));
-        ASSERT_TRUE(asked(2));
+        ASSERT_TRUE(pageHeld(2));
         EXPECT_EQ(kept->state(), (Lookup::State{Reading{1, 3}, false}));
 
         // The milk's page is read; its price changes, and a scan comes.
@@ -277,7 +286,7 @@ TEST_F(ScanLookupTest, AScanBeforeTheOpeningReadEndsWaitsForItAndSaysHowFarItIs)
         Started<std::optional<ZeltoConnectedProduct>> scanning(Lookup::find(kept.get(), c.code));
         EXPECT_EQ(kept->state(), (Lookup::State{Reading{1, 3}, true}));
         ASSERT_TRUE(catalog.release(kScanLookupProducts));
-        ASSERT_TRUE(asked(3));
+        ASSERT_TRUE(pageHeld(3));
         EXPECT_EQ(kept->state(), (Lookup::State{Reading{2, 3}, true}));
         EXPECT_FALSE(scanning.done()) << "nothing short of the whole catalog proves the answer";
         EXPECT_EQ(productReads() + searches(), 0);
@@ -299,6 +308,102 @@ TEST_F(ScanLookupTest, AScanBeforeTheOpeningReadEndsWaitsForItAndSaysHowFarItIs)
         answer.pageReads = pageReads();
         expectAnswer(answer, c.verdict, c.productReads, c.searches, 3);
         EXPECT_EQ(kept->state(), Lookup::State{});
+    }
+}
+
+// The codes the last run kept answer a scan while the opening read runs:
+// a code they name is the answer once the article's own read confirms it,
+// before the read's last page; anything else waits for the read, as without
+// them.
+TEST_F(ScanLookupTest, AScanWhileTheOpeningReadRunsIsAnsweredFromTheCodesTheLastRunKept)
+{
+    QTemporaryDir folder;
+    const ZeltoConnectedKeptScanIndex kept(folder.filePath(QStringLiteral("indice.json")), scope());
+    {
+        catalog.products = threePages("12.5");
+        const auto earlier = lookup();
+        earlier->keepIndexIn(kept);
+        QSignalSpy spy(earlier.get(), &Lookup::indexed);
+        earlier->open();
+        ASSERT_TRUE(indexed(spy, 1));
+        // Written on a worker once the read became the index.
+        QThreadPool::globalInstance()->waitForDone();
+        ASSERT_TRUE(kept.read());
+    }
+    const QByteArray keptBytes = *ZeltoFiles::read(kept.path(), ZeltoConnectedKeptScanIndex::kLargestFileBytes);
+
+    const auto milkAs = [](const char* barcode) {
+        return FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
+                                           {{"barcodeText", JsonValue(barcode)}, {"price", JsonValue::number("14")}});
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<JsonValue>&)> change;
+        // The kept file is damaged before the register opens.
+        bool damaged;
+        QString code;
+        // Answered while the read's first page is still held.
+        bool beforeTheRead;
+        const char* verdict;
+        int productReads;
+        int searches;
+    };
+    const Case cases[] = {
+        {"the milk, its price changed since", [](auto&) {}, false, "750100", true, "milk", 1, 0},
+        {"the milk recoded, its old code given to another article",
+         [&](std::vector<JsonValue>& products) {
+             products[0] = milkAs("750200");
+             products[1] = FakeServiceCatalog::product("p-1", QStringLiteral("Artículo 1"), "ART-1",
+                                                       {{"barcodeText", JsonValue("750100")}});
+         },
+         false, "750100", false, "p-1", 2, 0},
+        {"the milk gone from the branch", [](std::vector<JsonValue>& products) { products.erase(products.begin()); },
+         false, "750100", false, "-", 1, 1},
+        {"a code the kept codes do not know", [](auto&) {}, false, "7509999", false, "-", 0, 1},
+        {"a damaged file: set aside, the scan waits for the read", [](auto&) {}, true, "750100", false, "milk", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoFiles::replaceAtomically(kept.path(), c.damaged ? QByteArray("{\"format\":1,") : keptBytes);
+        service.clearLog();
+        catalog.products = threePages("14");
+        c.change(catalog.products);
+        catalog.hold = [](const FakeService::Request& request) {
+            return request.path == kScanLookupProducts && !isSearch(request);
+        };
+        const auto now = lookup();
+        now->keepIndexIn(kept);
+        now->open();
+        ASSERT_TRUE(pageHeld(1));
+        // The scan comes after the read began: the read may have passed a
+        // change made meanwhile.
+        clock.advance(1s);
+        Started<std::optional<ZeltoConnectedProduct>> scanning(Lookup::find(now.get(), c.code));
+        if (c.beforeTheRead) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return scanning.done(); }, 20000));
+            EXPECT_EQ(pageReads(), 1) << "the read is still at its first page";
+        }
+        for (int page = 2; page <= 3; ++page) {
+            ASSERT_TRUE(catalog.release(kScanLookupProducts));
+            ASSERT_TRUE(pageHeld(page));
+        }
+        if (!c.beforeTheRead) {
+            EXPECT_FALSE(scanning.done()) << "nothing but the catalog as it is now answers it";
+        }
+        catalog.hold = nullptr;
+        ASSERT_TRUE(catalog.release(kScanLookupProducts));
+        const std::optional<ZeltoConnectedProduct> found = scanning.result();
+        Answer answer{found ? found->id() : QStringLiteral("-"), productReads(), searches(), pageReads()};
+        expectAnswer(answer, c.verdict, c.productReads, c.searches, 3);
+        if (found && found->id() == QStringLiteral("milk")) {
+            EXPECT_EQ(found->priceCents, 1400) << "the price the service has now";
+        }
+        // The read's codes are kept on a worker: the next case starts anew.
+        QThreadPool::globalInstance()->waitForDone();
+        const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("indice.json.ilegible-*")});
+        EXPECT_EQ(aside.size(), c.damaged ? 1 : 0);
+        for (const QString& name : aside)
+            QFile::remove(folder.filePath(name));
     }
 }
 
@@ -481,14 +586,27 @@ TEST_F(ScanLookupTest, AKeptIndexIsReadAgainAtItsAgeAndAfterAChangeOnceTheGapHas
 
 TEST_F(ScanLookupTest, AnHourOfSellingReadsTheWholeCatalogAtMostFourTimesAndChangesStillReachTheScans)
 {
-    // The register's lookup, opened with it; one never opened makes its
-    // first index at its first scan.
-    for (const bool opened : {true, false}) {
-        SCOPED_TRACE(opened ? "opened" : "first index made by a scan");
+    // The register's lookup, opened with it, also with the codes an earlier
+    // run kept; one never opened makes its first index at its first scan.
+    QTemporaryDir folder;
+    const ZeltoConnectedKeptScanIndex earlierRun(folder.filePath(QStringLiteral("indice.json")), scope());
+    const auto milk = FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
+                                                  {{"barcodeText", JsonValue("750100")}});
+    earlierRun.write(ZeltoConnectedScanIndex(ScanCases::decoded({milk})));
+    struct Case {
+        const char* name;
+        bool opened;
+        bool keptCodes;
+    };
+    for (const Case& c : {Case{"opened", true, false}, Case{"first index made by a scan", false, false},
+                          Case{"opened with the codes an earlier run kept", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const bool opened = c.opened;
         service.clearLog();
-        catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
-                                                        {{"barcodeText", JsonValue("750100")}})};
+        catalog.products = {milk};
         const auto kept = lookup();
+        if (c.keptCodes)
+            kept->keepIndexIn(earlierRun);
         QSignalSpy spy(kept.get(), &Lookup::indexed);
         if (opened) {
             kept->open();

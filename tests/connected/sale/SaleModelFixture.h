@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include "connected/cash/ZeltoConnectedCashJournal.h"
@@ -125,6 +126,15 @@ public:
     std::unique_ptr<Model> makeModel(bool withStore = true,
                                      const std::function<void(Model::Dependencies&)>& adjust = {})
     {
+        auto model = openModel(withStore, adjust);
+        restore(*model);
+        return model;
+    }
+
+    // The model as the register workspace makes it, not yet restored.
+    std::unique_ptr<Model> openModel(bool withStore = true,
+                                     const std::function<void(Model::Dependencies&)>& adjust = {})
+    {
         Model::Dependencies dependencies;
         dependencies.transport = &*transport;
         dependencies.journal = [this] { return journal(); };
@@ -141,9 +151,15 @@ public:
         dependencies.clock = &clock;
         if (adjust)
             adjust(dependencies);
-        auto model = std::make_unique<Model>(std::move(dependencies));
-        model->restore();
-        return model;
+        return std::make_unique<Model>(std::move(dependencies));
+    }
+
+    // The register opened again, as a person waits out its first read of a
+    // charge that had left ("Consultando el cobro…").
+    static void restore(Model& model)
+    {
+        model.restore();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 60000)) << "the restored charge was never asked about";
     }
 
     // Edits that fail report their message; "" when the edit was taken.

@@ -73,6 +73,22 @@ TEST_F(ZeltoConnectedSaleModelCounterTest, ATablePartPaidByAmountCountsNoUnits)
     }
 }
 
+// What remained of an article paid in part is its rest in the order too:
+// named so, and its amount, not one unit to count up.
+TEST_F(ZeltoConnectedSaleModelCounterTest, AnArticlesRestIsShownAsItsRest)
+{
+    auto model = makeModel();
+    ZeltoConnectedServePrepared part = table();
+    part.precheck.lines[1].rest = true;
+    ASSERT_EQ(attempt([&] { model->beginServe(part); }), "");
+    ASSERT_EQ(model->lines().size(), 2u);
+    EXPECT_EQ(model->lines()[0].name, QStringLiteral("Café"));
+    EXPECT_FALSE(model->lines()[0].byAmount);
+    EXPECT_EQ(model->lines()[1].name, QStringLiteral("Pan (resto)"));
+    EXPECT_TRUE(model->lines()[1].byAmount);
+    EXPECT_EQ(model->lines()[1].lineTotalCents, 580);
+}
+
 TEST_F(ZeltoConnectedSaleModelCounterTest, ATableIsChargedInPlaceOfTheWorkingOrder)
 {
     auto model = makeModel();

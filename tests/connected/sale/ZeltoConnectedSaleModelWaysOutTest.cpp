@@ -1,5 +1,7 @@
 #include "SaleModelFixture.h"
 
+#include "connected/sale/ZeltoConnectedTerminalCharge.h"
+
 // Every sale left unresolved has a way out a person at the register can
 // take: resent, found in the branch's sales list, or given up once a read
 // proves it absent long after its last send. Each row is one fault the
@@ -392,8 +394,7 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, AChargeInDoubtWaitsInWordsAndIsNeverCalled
     using Phase = ZeltoConnectedCheckoutTerminalPhase;
     const QString waiting =
         "No se pudo confirmar el cobro con tarjeta y la terminal aún puede registrarlo. Para no cobrar dos veces, podrás "
-        "dejar el pedido con saldo pendiente a partir de las 12:10 si Quembino no registra el pago. Mientras tanto, "
-        "consulta de nuevo la terminal con «Consultar confirmación».";
+        "dejar el pedido con saldo pendiente a partir de las 12:10 si Quembino no registra el pago.";
     sales->chargeFault = FakeService::Reply::drop();
     {
         auto killed = makeModel();
@@ -438,9 +439,11 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, AChargeTheProviderNeverAnswersIsLeftInDoub
 {
     using Action = Model::TerminalAction;
     using Card = ZeltoConnectedPendingSale::Card;
+    // Sent at 12:00:00, the offer comes at 12:01:30: the first whole minute
+    // from then is named, never one before it.
     const QString waiting = "La terminal aún no responde. Si no responde, podrás dejar el pedido con saldo pendiente a "
-                            "partir de las 12:01. Mientras tanto, consulta la terminal con «Consultar confirmación».";
-    const QString early = "La terminal aún puede responder. Podrás dejar el pedido con saldo pendiente a partir de las 12:01.";
+                            "partir de las 12:02.";
+    const QString early = "La terminal aún puede responder. Podrás dejar el pedido con saldo pendiente a partir de las 12:02.";
     const QString inDoubt =
         "El pedido F-1 quedó en Quembino con $11.60 por cobrar. Cóbralo desde la sección de ventas. Antes de cobrarlo, "
         "revisa en la terminal y en el banco que la tarjeta no se haya cobrado. Si la terminal lo cobra después, el pago "
@@ -513,6 +516,70 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, AChargeTheProviderNeverAnswersIsLeftInDoub
         EXPECT_EQ(sell(*model), "");
         EXPECT_EQ(sales->charges(), (std::map<QString, int>{{"F-1", 1}})) << "nothing charged again";
         EXPECT_EQ(sales->applied().size(), 2u);
+    }
+}
+
+// A card charge sent, the program killed before it heard back: the register
+// started again asks the service for that charge before it says anything of
+// the terminal ("Consultando el cobro…" meanwhile, no way out offered), then
+// says what it learnt: the sale the service recorded meanwhile, the terminal
+// still waiting, or, with the service silent, only that silence until a
+// read answers.
+TEST_F(ZeltoConnectedSaleWaysOutTest, ARestartedRegisterAsksForItsChargeBeforeSpeakingOfIt)
+{
+    using Fault = FakeService::ConnectionFault;
+    const QString silent = QString::fromUtf8(ZeltoConnectedTerminalCharge::kServiceSilent);
+    const QString waiting = "La terminal aún no responde. Si no responde, podrás dejar el pedido con saldo pendiente a "
+                            "partir de las 12:02.";
+    struct Case {
+        const char* name;
+        bool paidMeanwhile;
+        bool serviceSilent;
+    };
+    for (const Case& c : {Case{"the payment recorded meanwhile", true, false},
+                          Case{"the terminal still waiting", false, false}, Case{"the service silent", false, true}}) {
+        SCOPED_TRACE(c.name);
+        row = c.name;
+        SetUp();
+        {
+            auto killed = makeModel();
+            ASSERT_EQ(sell(*killed, 1, true), "");
+        }
+        if (c.paidMeanwhile)
+            sales->settleCharges();
+        if (c.serviceSilent)
+            service.setConnectionFault(Fault::refused);
+        const qsizetype asked = sales->recoveries.size();
+        auto model = openModel();
+        model->restore();
+        EXPECT_TRUE(model->busy()) << "asked at once, by itself";
+        ASSERT_TRUE(model->pendingSale());
+        EXPECT_TRUE(model->pendingSale()->checkingCharge);
+        EXPECT_EQ(model->pendingSale()->waiting, std::nullopt);
+        EXPECT_FALSE(model->pendingSale()->canLeaveUnpaid);
+        ASSERT_TRUE(model->terminalStatus());
+        EXPECT_EQ(model->terminalStatus()->message, "Consultando el cobro…");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 60000));
+        EXPECT_EQ(sales->charges().at("F-1"), 1) << "nothing charged again";
+        if (c.paidMeanwhile) {
+            EXPECT_EQ(model->state().kind(), State::Case::receipt);
+            EXPECT_EQ(model->state().receiptDisplay()->folio, "F-1");
+            EXPECT_EQ(model->pendingSale(), std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(model->pendingSale());
+        EXPECT_FALSE(model->pendingSale()->checkingCharge);
+        if (c.serviceSilent) {
+            EXPECT_EQ(model->pendingSale()->chargeUnread, silent);
+            EXPECT_EQ(model->pendingSale()->waiting, std::nullopt);
+            EXPECT_EQ(model->terminalStatus()->message, silent);
+            service.setConnectionFault(Fault::none);
+            EXPECT_EQ(outcome(model->performTerminal(Model::TerminalAction::poll)), "");
+        } else {
+            EXPECT_EQ(sales->recoveries.size(), asked + 1) << "the provider is asked about the charge";
+        }
+        EXPECT_EQ(model->pendingSale()->chargeUnread, std::nullopt);
+        EXPECT_EQ(model->pendingSale()->waiting, waiting);
     }
 }
 

@@ -675,7 +675,7 @@ void ZeltoConnectedSaleStressTest::cashierStep(Model& model, const Draw& run, bo
 // minutes after its last send.
 void ZeltoConnectedSaleStressTest::recover(Model& model, const Draw& run)
 {
-    model.restore();
+    restore(model);
     int steps = 0;
     customerTurn(run, steps);
     bool cancelled = false;

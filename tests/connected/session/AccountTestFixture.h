@@ -31,6 +31,11 @@ protected:
                                 QLatin1String(ZeltoPaths::kProductFolder);
         for (const QString& journals : {QStringLiteral("/Configuration"), QStringLiteral("/Conectado/Administración")})
             QDir(product + journals).removeRecursively();
+        // Nor may the catalog's codes a register kept answer the next case's
+        // first scans.
+        QDir connected(product + QStringLiteral("/Conectado"));
+        for (const QString& kept : connected.entryList({QStringLiteral("indice-catalogo-*")}, QDir::Files))
+            connected.remove(kept);
         ZeltoConnectedHTTP::useForTesting(service.origin(), service.clientConfiguration(), &transportClock);
         store = std::make_shared<ZeltoConnectedSessionKeychain>(keyring, folder.path() + "/Connected Session", "id");
         auto auth = std::make_unique<ZeltoConnectedAuth>(

@@ -839,7 +839,7 @@ TEST_F(CashSheetsTest, EachStateShowsItsTextsAndOffersItsActions)
          {QStringLiteral("Registra el fondo inicial para abrir la caja.")}, true},
         {"an open shift", "cajero", openShift, {}, "11-111---",
          {QStringLiteral("Turno abierto"), QStringLiteral("Resumen del turno"), QStringLiteral("Ventas registradas"),
-          QStringLiteral("Total de ventas"), QStringLiteral("Impuestos"), QStringLiteral("Fondo inicial"),
+          QStringLiteral("Ventas del turno"), QStringLiteral("Impuestos"), QStringLiteral("Fondo inicial"),
           QStringLiteral("Efectivo esperado"), ZeltoMoney::formatted(282'000)},
          {QStringLiteral("La solicitud anterior fue rechazada."),
           QStringLiteral("Actualiza la caja para consultar las cifras del turno.")},
@@ -1005,7 +1005,7 @@ TEST_F(CashSectionTest, ACountedCloseIsAuthorisedAndItsReportPrints)
                                                                << pdf.text(1).toStdString();
     // The shift just closed leads from its float to the expected cash as
     // one read back from the history does.
-    for (const char* row : {"Fondo inicial", "Ventas en efectivo", "Efectivo esperado"})
+    for (const char* row : {"Fondo inicial", "Ventas del turno", "Abonos en efectivo", "Efectivo esperado"})
         EXPECT_TRUE(pdf.text(1).contains(QString::fromUtf8(row))) << row << "\n" << pdf.text(1).toStdString();
     EXPECT_EQ(faultsOfCashSection(*report), "");
     auto* thermal = report->findChild<QPushButton*>(QStringLiteral("zelto-cash-report-thermal"));

@@ -726,13 +726,15 @@ TEST_F(CatalogViewTest, EveryChipSitsWholeInsideItsStripAt1024x768)
         // as when the register opens again; else a later refresh brings them.
         bool readWhileHidden;
         int subcategories;
-        // More chips than the strip shows: its scroll bar reaches the rest.
+        // More chips than the strip's lines show: its scroll bar reaches
+        // the rest, down, never sideways.
         bool scrolls;
     };
     const Case cases[] = {
         {"read while hidden, then shown", true, 1, false},
         {"shown, then a refresh brings them", false, 1, false},
-        {"read while hidden, wider than the strip", true, 12, true},
+        {"read while hidden, more than a line holds", true, 8, false},
+        {"read while hidden, more than the strip's lines hold", true, 24, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -761,12 +763,16 @@ TEST_F(CatalogViewTest, EveryChipSitsWholeInsideItsStripAt1024x768)
 
         auto* strip = named<QScrollArea>(QStringLiteral("zelto-connected-subcategories"));
         ASSERT_TRUE(strip->isVisible());
-        EXPECT_EQ(strip->horizontalScrollBar()->isVisible(), c.scrolls);
+        EXPECT_FALSE(strip->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(strip->verticalScrollBar()->isVisible(), c.scrolls);
         const QRect visible = strip->viewport()->rect();
         const auto chips = strip->widget()->findChildren<QPushButton*>();
         ASSERT_EQ(chips.size(), c.subcategories + 1);
         for (QPushButton* chip : chips) {
+            strip->ensureWidgetVisible(chip, 0, 0);
             const QRect placed(chip->mapTo(strip->viewport(), QPoint(0, 0)), chip->size());
+            EXPECT_GE(placed.left(), visible.left()) << chip->objectName().toStdString();
+            EXPECT_LE(placed.right(), visible.right()) << chip->objectName().toStdString();
             EXPECT_GE(placed.top(), visible.top()) << chip->objectName().toStdString();
             EXPECT_LE(placed.bottom(), visible.bottom()) << chip->objectName().toStdString();
         }

@@ -1,3 +1,5 @@
+#include <set>
+
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -67,6 +69,24 @@ protected:
         EXPECT_EQ(screen, QRect(0, 0, 1024, 768));
         EXPECT_TRUE(until([&] { return workspace->frameGeometry() == screen; }));
         return opened;
+    }
+    // The same over a catalog of categories with these names, once the
+    // last one's chip shows.
+    ZeltoConnectedRegisterWorkspace& openWithCategories(const QStringList& names)
+    {
+        for (int i = 0; i < names.size(); ++i)
+            catalog.categories.push_back(
+                FakeServiceCatalog::category(i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i), {}));
+        ZeltoConnectedRegisterWorkspace& opened = open();
+        const QByteArray last = "zelto-connected-category-" + QByteArray::number(names.size());
+        EXPECT_TRUE(until([&] { return named(last.constData()) != nullptr; }));
+        ScreenTest::drain();
+        return opened;
+    }
+    // Whole within what the strip of chips shows.
+    static bool shownWhole(const QScrollArea& strip, const QWidget& chip)
+    {
+        return strip.viewport()->rect().contains(QRect(chip.mapTo(strip.viewport(), QPoint()), chip.size()));
     }
     // "Cobrar" with `method` chosen, until the sheet offers its fields. The
     // sheet opens while the service prices the order, and grows once it
@@ -443,13 +463,8 @@ TEST_F(ConnectedLayoutTest, TheCatalogShowsEveryCategoryAndAnEmptySearchWhole)
 // no scroll bar under them.
 TEST_F(ConnectedLayoutTest, AFewCategoriesFitTheRowWithoutAScrollBar)
 {
-    const QStringList names{QStringLiteral("Bebidas"), QStringLiteral("Panadería"), QStringLiteral("Abarrotes")};
-    for (int i = 0; i < names.size(); ++i)
-        catalog.categories.push_back(
-            FakeServiceCatalog::category(i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i), {}));
-    ZeltoConnectedRegisterWorkspace& opened = open();
-    ASSERT_TRUE(until([&] { return named("zelto-connected-category-3") != nullptr; }));
-    ScreenTest::drain();
+    ZeltoConnectedRegisterWorkspace& opened = openWithCategories(
+        {QStringLiteral("Bebidas"), QStringLiteral("Panadería"), QStringLiteral("Abarrotes")});
     auto* row = named<QScrollArea>("zelto-connected-categories");
     // Whichever is chosen, in the heavier weight of a chosen chip.
     for (const char* chosen : {"zelto-connected-category-all", "zelto-connected-category-3"}) {
@@ -460,34 +475,55 @@ TEST_F(ConnectedLayoutTest, AFewCategoriesFitTheRowWithoutAScrollBar)
         EXPECT_FALSE(row->horizontalScrollBar()->isVisible());
         for (QPushButton* chip : row->widget()->findChildren<QPushButton*>()) {
             SCOPED_TRACE(chip->text().toStdString());
-            EXPECT_TRUE(row->viewport()->rect().contains(QRect(chip->mapTo(row->viewport(), QPoint()), chip->size())));
+            EXPECT_TRUE(shownWhole(*row, *chip));
         }
     }
     EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
 }
 
-// More categories than the row holds: the row scrolls sideways, its scroll
-// bar under the chips, never over them.
-TEST_F(ConnectedLayoutTest, CategoriesWiderThanTheRowStayWholeAboveTheirScrollBar)
+// A few categories more than one line holds at 1,024 × 768 go on to a
+// second line: every chip whole, nothing to scroll.
+TEST_F(ConnectedLayoutTest, CategoriesWiderThanTheRowGoOnToAnotherLine)
 {
-    const QStringList names{QStringLiteral("Bebidas calientes"), QStringLiteral("Bebidas frías"),
-                            QStringLiteral("Panadería"), QStringLiteral("Postres y pasteles"),
-                            QStringLiteral("Abarrotes"), QStringLiteral("Botanas"),
-                            QStringLiteral("Limpieza del hogar"), QStringLiteral("Cuidado personal"),
-                            QStringLiteral("Papelería"), QStringLiteral("Dulcería")};
-    for (int i = 0; i < names.size(); ++i)
-        catalog.categories.push_back(
-            FakeServiceCatalog::category(i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i), {}));
-    ZeltoConnectedRegisterWorkspace& opened = open();
-    ASSERT_TRUE(until([&] { return named("zelto-connected-category-10") != nullptr; }));
-    ScreenTest::drain();
-    auto* row = named<QScrollArea>("zelto-connected-categories");
-    ASSERT_TRUE(row->horizontalScrollBar()->isVisible()) << "the chips are meant to be wider than the row";
+    ZeltoConnectedRegisterWorkspace& opened = openWithCategories(
+        {QStringLiteral("Bebidas"), QStringLiteral("Panadería"), QStringLiteral("Abarrotes"),
+         QStringLiteral("Postres y pasteles"), QStringLiteral("Comida preparada"), QStringLiteral("Limpieza")});
     EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
+    auto* row = named<QScrollArea>("zelto-connected-categories");
+    EXPECT_FALSE(row->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(row->verticalScrollBar()->isVisible());
+    std::set<int> lines;
     for (QPushButton* chip : row->widget()->findChildren<QPushButton*>()) {
         SCOPED_TRACE(chip->text().toStdString());
-        const QRect place(chip->mapTo(row->viewport(), QPoint(0, 0)), chip->size());
-        EXPECT_LE(place.bottom(), row->viewport()->rect().bottom());
+        EXPECT_TRUE(shownWhole(*row, *chip));
+        lines.insert(chip->y());
+    }
+    EXPECT_EQ(lines.size(), 2u);
+}
+
+// Far more categories than a line holds: three lines of chips, then the
+// strip scrolls down, never sideways, each chip whole where it is brought.
+TEST_F(ConnectedLayoutTest, ManyCategoriesTakeThreeLinesAndScrollDownPastThem)
+{
+    ZeltoConnectedRegisterWorkspace& opened = openWithCategories(
+        {QStringLiteral("Bebidas calientes"), QStringLiteral("Bebidas frías"), QStringLiteral("Panadería"),
+         QStringLiteral("Postres y pasteles"), QStringLiteral("Abarrotes"), QStringLiteral("Botanas"),
+         QStringLiteral("Limpieza del hogar"), QStringLiteral("Cuidado personal"), QStringLiteral("Papelería"),
+         QStringLiteral("Dulcería"), QStringLiteral("Farmacia"), QStringLiteral("Mascotas")});
+    EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
+    auto* row = named<QScrollArea>("zelto-connected-categories");
+    ASSERT_TRUE(row->verticalScrollBar()->isVisible()) << "the chips are meant to take more than three lines";
+    EXPECT_FALSE(row->horizontalScrollBar()->isVisible());
+    const QList<QPushButton*> chips = row->widget()->findChildren<QPushButton*>();
+    std::set<int> shownLines;
+    for (QPushButton* chip : chips)
+        if (shownWhole(*row, *chip))
+            shownLines.insert(chip->y());
+    EXPECT_EQ(shownLines.size(), 3u);
+    for (QPushButton* chip : chips) {
+        SCOPED_TRACE(chip->text().toStdString());
+        row->ensureWidgetVisible(chip, 0, 0);
+        EXPECT_TRUE(shownWhole(*row, *chip));
     }
 }
 

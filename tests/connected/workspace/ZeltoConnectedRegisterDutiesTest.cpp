@@ -222,7 +222,7 @@ TEST_F(RegisterDutiesTest, TheCounterRowRestsWhileTheAccountWorksAndFollowsTheOr
                                "zelto-connected-kiosk-open"};
     for (const char* name : row)
         EXPECT_TRUE(button(name)->isEnabled()) << name;
-    EXPECT_EQ(button("zelto-quick-number-open")->toolTip(), QStringLiteral("Agregar por número (Ctrl+K)"));
+    EXPECT_EQ(button("zelto-quick-number-open")->toolTip(), QStringLiteral("Agregar por número (Ctrl K)"));
 
     account->setPOSWriting(true);
     for (const char* name : row)

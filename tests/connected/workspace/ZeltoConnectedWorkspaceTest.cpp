@@ -642,6 +642,11 @@ TEST_F(RegisterCheckoutTest, EachFailureIsSaidWhereItHappensAndKeepsWhatWasThere
              ASSERT_TRUE(pending && pending->terminal());
              EXPECT_TRUE(pending->terminal()->sendClaimed) << "the charge stays claimed";
              EXPECT_NE(inSheet("zelto-connected-sale-terminal-status"), nullptr);
+             // Only the silence is known: nothing is said of the terminal,
+             // and no sentence sends the cashier to a button.
+             EXPECT_EQ(said("zelto-connected-sale-terminal-wait"), QString());
+             EXPECT_FALSE(anyLabelHolds(QStringLiteral("La terminal aún no responde")));
+             EXPECT_FALSE(anyLabelHolds(QStringLiteral("«Consultar confirmación»")));
              // Back online, the next pass finds it still waiting; nothing was sent again.
              service.setConnectionFault(Fault::none);
              const int sent = service.count(QStringLiteral("/api/mobile/clip/payment"));
@@ -1042,14 +1047,19 @@ TEST_F(WorkspaceTest, TheSidebarIsAPlainListUntilARegisterIsChosenAndFollowsTheC
     }
 }
 
+// A picker the context leaves disabled says why under it.
 TEST_F(WorkspaceTest, ThePickersOfferWhatTheContextAllows)
 {
+    const QString noOtherBranch = QStringLiteral("Quembino no ofrece otra sucursal para tu cuenta.");
+    const QString noSwitching = QStringLiteral("Quembino no permite cambiar de sucursal con tu cuenta.");
     struct Case {
         const char* name;
         JsonValue::Object extra;
         bool posAccess;
         QStringList companies;
         bool branchEnabled;
+        // Under the branch picker; empty: nothing.
+        QString branchNote;
     };
     const JsonValue::Object other{{"tenantId", "tenant-2"},
                                   {"tenantDocumentId", "tdoc-2"},
@@ -1069,12 +1079,15 @@ TEST_F(WorkspaceTest, ThePickersOfferWhatTheContextAllows)
          {{"workspaces", JsonValue(JsonValue::Array{JsonValue(other), branchless})}},
          true,
          {QStringLiteral("Café Centro"), QStringLiteral("Otra")},
-         false},
+         false,
+         noOtherBranch},
         {"branch options without the switching flag", {{"branchOptions", JsonValue(branches)}}, true,
-         {QStringLiteral("Café Centro")}, false},
+         {QStringLiteral("Café Centro")}, false, noSwitching},
+        {"switching allowed, no other branch offered", {{"canSwitchBranch", true}}, true,
+         {QStringLiteral("Café Centro")}, true, QString()},
         {"branch switching allowed", {{"branchOptions", JsonValue(branches)}, {"canSwitchBranch", true}}, true,
-         {QStringLiteral("Café Centro")}, true},
-        {"no register access", {}, false, {QStringLiteral("Café Centro")}, false},
+         {QStringLiteral("Café Centro")}, true, QString()},
+        {"no register access", {}, false, {QStringLiteral("Café Centro")}, false, noOtherBranch},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1093,6 +1106,9 @@ TEST_F(WorkspaceTest, ThePickersOfferWhatTheContextAllows)
             offered << company->itemText(row);
         EXPECT_EQ(offered, c.companies);
         EXPECT_EQ(named<QComboBox>("zelto-connected-branch")->isEnabled(), c.branchEnabled);
+        auto* note = named<QLabel>("zelto-connected-branch-note");
+        ASSERT_NE(note, nullptr);
+        EXPECT_EQ(note->isVisible() ? note->text() : QString(), c.branchNote);
         EXPECT_EQ(shown("zelto-connected-register"), c.posAccess);
         EXPECT_EQ(shown("zelto-connected-refresh-registers"), c.posAccess);
         workspace.reset();

@@ -6,6 +6,7 @@
 #include "local/engine/LocalTestSupport.h"
 #include "platform/ZeltoDeferredRelease.h"
 #include "support/FileCalls.h"
+#include "support/SqliteHolder.h"
 #include "support/TestChild.h"
 
 using namespace LocalTest;
@@ -64,6 +65,29 @@ ZELTO_TEST_CHILD(chargeOnAFailingDisk)
         say(charge(order));
         say(QString::number(store.state().sales.size()));
         say(store.lastSaleNotice());
+    }
+    ZeltoDeferredRelease::settle();
+    return 0;
+}
+
+// In the free local business of the first argument, charges two bags while
+// the next syncs of its log fail with EIO, as many as the second argument
+// says; writes what the register said, and ends without writing anything
+// more, as a register left for the day.
+ZELTO_TEST_CHILD(chargeOnceOnAFailingDisk)
+{
+    FakeClock clock;
+    {
+        ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), true), QStringLiteral("Papelería Robles"),
+                                std::nullopt, [] { return kInstallation; }, clock);
+        store.add(QStringLiteral("bolsa"), 2);
+        const ZeltoOrder order = store.state().order;
+        if (!FileCalls::failSyncs(arguments.at(0) + QStringLiteral("-wal"), EIO, arguments.at(1).toInt()))
+            return 2;
+        const QString said = failureOf([&] { store.complete(order, cash(ZeltoTotals(order).totalCents())); });
+        QFile out;
+        out.open(stdout, QIODevice::WriteOnly);
+        out.write(said.toUtf8());
     }
     ZeltoDeferredRelease::settle();
     return 0;
@@ -171,6 +195,60 @@ TEST_F(ZeltoDemoRegisterDiskTest, AChargeWhoseCommitFailsSaysWhetherItWasStoredA
             orders.insert(sale.order.id);
         EXPECT_EQ(stored->sales.size(), 2u);
         EXPECT_EQ(orders.size(), 2u);
+    }
+}
+
+// Another program holds the file open (a database viewer, a sync tool), so
+// the register reads the file through the index of its log that program
+// shares, which names the log's end as it was before the commit that
+// failed; that program then dies without closing, and the next program to
+// open the file rebuilds the index from the log itself. What the register
+// said must be what that opening finds.
+TEST_F(ZeltoDemoRegisterDiskTest, AChargeToldNotStoredIsNotFoundStoredOnceAnotherProgramOnTheFileDies)
+{
+    const QString kNotStored = QStringLiteral(
+        "La venta #00001 no quedó registrada: el disco no pudo leer o escribir los datos. No se registró ningún cobro; "
+        "revisa el disco y vuelve a pulsar Registrar cobro.");
+    const QString kUnknown = QStringLiteral(
+        "Aún no se sabe si la venta #00001 quedó registrada: el disco no pudo leer o escribir los datos. Revisa el "
+        "disco y vuelve a pulsar Registrar cobro; si ya quedó, Zelto mostrará su comprobante sin cobrarla otra vez.");
+    struct Case {
+        const char* name;
+        int failedSyncs;
+        QString said;
+        // The sales the next opening finds.
+        size_t found;
+    };
+    const std::vector<Case> cases = {
+        // The sale's pages are whole in the log past the end the index
+        // names: they are written over before the register says so.
+        {"the commit's sync fails", 1, kNotStored, 0},
+        // What was to write over them cannot be made durable either.
+        {"the sync of what writes over it fails too", 2, kUnknown, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ZeltoDemoRegister> setup =
+            openFree(business(true), QString::fromUtf8(c.name) + QStringLiteral(".sqlite3"));
+        const QString file = setup->repository().url();
+        setup.reset();
+        ZeltoDeferredRelease::settle();
+
+        QProcess holder;
+        ASSERT_TRUE(SqliteHolder::start(holder, file));
+        QStringList calls;
+        QByteArray said;
+        const int charged = FileCalls::run(QStringLiteral("chargeOnceOnAFailingDisk"),
+                                           {file, QString::number(c.failedSyncs)}, folder.path(), calls, &said);
+        SqliteHolder::killWithoutClosing(holder);
+        ASSERT_EQ(charged, 0);
+        EXPECT_EQ(FileCalls::count(calls, QStringLiteral("failed-fsync"), file + QStringLiteral("-wal")),
+                  c.failedSyncs);
+        EXPECT_EQ(QString::fromUtf8(said), c.said);
+
+        const std::optional<ZeltoDemoState> stored = ZeltoDemoRepository(file, true).load();
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->sales.size(), c.found);
     }
 }
 

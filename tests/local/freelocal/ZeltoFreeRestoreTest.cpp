@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoIssuedFolios.h"
@@ -15,6 +16,7 @@
 #include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoFiles.h"
 #include "support/FileCalls.h"
+#include "support/SqliteHolder.h"
 #include "support/TestChild.h"
 
 using namespace LocalTest;
@@ -342,11 +344,18 @@ TEST_F(ZeltoFreeRestoreTest, ARestoreWhoseCommitFailsSaysWhetherTheBackupWasStor
         // The sales of the business the next opening shows: the backup's
         // one, or the two of the business it was to replace.
         size_t salesAfter;
+        // Another program holds the file open (a database viewer, a sync
+        // tool) and dies without closing once the restore has answered:
+        // the restore reads the file through the index of the log that
+        // program shares, and the next opening rebuilds it from the log.
+        bool heldElsewhere = false;
     };
     const std::vector<Case> cases = {
         {"the log is copied in without it", 1, kNotStored, 2},
         {"the log keeps it", 2, kNoFailure, 1},
         {"the file cannot tell yet", 3, kUnknown, 1},
+        {"the log keeps it past the end another program's index names", 1, kNotStored, 2, true},
+        {"what writes over it cannot be synced either", 2, kUnknown, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,15 +365,20 @@ TEST_F(ZeltoFreeRestoreTest, ARestoreWhoseCommitFailsSaysWhetherTheBackupWasStor
         ZeltoFiles::replaceAtomically(backup, ZeltoFreeBackup::exportFrom(repository(), clock));
         sell(QStringLiteral("pan"));
         const QString file = repository().url();
-        // The restoring program is the only one with the file open.
         store.reset();
         ZeltoDeferredRelease::settle();
 
+        QProcess holder;
+        if (c.heldElsewhere) {
+            ASSERT_TRUE(SqliteHolder::start(holder, file));
+        }
         QStringList calls;
         QByteArray said;
-        ASSERT_EQ(FileCalls::run(QStringLiteral("restoreOnAFailingDisk"),
-                                 {file, backup, QString::number(c.failedSyncs)}, folder.path(), calls, &said),
-                  0);
+        const int restored = FileCalls::run(QStringLiteral("restoreOnAFailingDisk"),
+                                            {file, backup, QString::number(c.failedSyncs)}, folder.path(), calls, &said);
+        if (c.heldElsewhere)
+            SqliteHolder::killWithoutClosing(holder);
+        ASSERT_EQ(restored, 0);
         EXPECT_EQ(QString::fromUtf8(said), c.said);
         EXPECT_EQ(FileCalls::count(calls, QStringLiteral("failed-fsync"), file + QStringLiteral("-wal")),
                   c.failedSyncs);
@@ -439,6 +453,77 @@ TEST_F(ZeltoFreeRestoreTest, ACopyDatedPastTheCalendarHasNoDateAndIsListedLast)
             if (made.path != *dated.previousBackupPath)
                 QFile::remove(made.path);
     }
+}
+
+// Files named like copies that cannot be one are set aside as a start
+// readies the folder, kept beside under a name of their own, and no longer
+// listed; a copy that can be one stays, whatever date it carries. Each is
+// told from its first and last bytes.
+TEST_F(ZeltoFreeRestoreTest, FilesNamedLikeCopiesThatCannotBeOneAreSetAsideAndNoLongerListed)
+{
+    sell(QStringLiteral("cafe"));
+    const QString copies = ZeltoFreeBackup::backupsFolder(repository());
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository(), clock);
+    const ZeltoFreeBackup::RestoreResult made = restore(backup);
+    ASSERT_TRUE(made.previousBackupPath);
+    QByteArray pastCalendar = backup;
+    const qsizetype date = pastCalendar.indexOf("\"createdAt\":") + qsizetype(std::strlen("\"createdAt\":"));
+    pastCalendar.replace(date, pastCalendar.indexOf(',', date) - date, "1e300");
+    const QString before = QString::fromLatin1(ZeltoFreeBackup::kPreviousPrefix);
+    const QString windows = QString::fromLatin1(ZeltoFreeBackup::kWindowsPrefix);
+    struct Case {
+        const char* name;
+        QString prefix;
+        QByteArray bytes;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"words", before, "no es un respaldo", true},
+        {"nothing", before, "", true},
+        {"a copy cut short", before, backup.left(backup.size() / 2), true},
+        {"a JSON object of another kind", before, "{\"format\":\"otro\",\"createdAt\":1}", true},
+        {"a copy followed by a line break", before, backup + "\r\n", false},
+        {"a copy dated past the calendar", before, pastCalendar, false},
+        {"a Windows file of words", windows, "dañado", true},
+        {"a Windows file cut short", windows, "{\"format\":\"quembino-zelto-free-backup\",\"data\":[", true},
+        {"a Windows file whole at both ends", windows, "\n {\"format\":\"quembino-zelto-free-backup\"}\n", false},
+        {"a Windows file after a byte order mark", windows, "\xEF\xBB\xBF{\"format\":\"quembino-zelto-migration\"}",
+         false},
+    };
+    QStringList kept{*made.previousBackupPath};
+    std::vector<std::pair<QString, QByteArray>> damaged;
+    for (const Case& c : cases) {
+        const QString path = QDir(copies).filePath(c.prefix + QString::fromUtf8(c.name) + QStringLiteral(".json"));
+        ZeltoFiles::replaceAtomically(path, c.bytes);
+        if (c.setAside)
+            damaged.emplace_back(path, c.bytes);
+        else
+            kept << path;
+    }
+    kept.sort();
+
+    const ZeltoFreeBackupCopies::Tidied tidied = ZeltoFreeBackupCopies::tidy(copies);
+    EXPECT_FALSE(tidied.folder);
+    ASSERT_EQ(tidied.copies.size(), damaged.size());
+    for (const auto& [path, bytes] : damaged) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(ZeltoFiles::exists(path));
+        // Kept beside, as it was, under its name and the mark.
+        const auto aside = std::find_if(tidied.copies.begin(), tidied.copies.end(), [&](const QString& moved) {
+            return moved.startsWith(path + QLatin1String(ZeltoFreeBackupCopies::kSetAsideMark));
+        });
+        ASSERT_NE(aside, tidied.copies.end());
+        QFile file(*aside);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes);
+    }
+    QStringList listed;
+    for (const ZeltoFreeBackupCopies::Copy& copy : ZeltoFreeBackupCopies::list(copies))
+        listed << copy.path;
+    listed.sort();
+    EXPECT_EQ(listed, kept);
+    // Told once: what is left is set aside no more.
+    EXPECT_EQ(ZeltoFreeBackupCopies::tidy(copies), ZeltoFreeBackupCopies::Tidied{});
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
+#include <array>
+
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -93,6 +97,70 @@ TEST_F(ZeltoInventoryViewTest, RolesDecideTheHeaderActionsTheSelectionAndQuickNu
             EXPECT_TRUE(shown(&view, "zelto-local-inventory-new"));
             EXPECT_TRUE(shown(&view, "zelto-local-inventory-select-results"));
         }
+    }
+}
+
+// The three tiles above the catalog read their title, figure and detail
+// line for the whole catalog, and each is spoken as one: filtering the
+// table below leaves them as they were.
+TEST_F(ZeltoInventoryViewTest, TheSummaryTilesShowTheWholeCatalogsFigures)
+{
+    // What each tile shows, top to bottom.
+    using Tiles = std::array<QStringList, 3>;
+    const auto tiles = [](const QStringList& tracked, const QString& replenish, const QString& out) {
+        return Tiles{tracked,
+                     {QStringLiteral("Por reponer"), replenish, QStringLiteral("Con mínimo o reorden")},
+                     {QStringLiteral("Sin existencias"), out, QStringLiteral("Productos con seguimiento")}};
+    };
+    // A tracked product out of stock under its reorder point, one without
+    // stock tracking, and a service that carries a stock of 5.
+    ZeltoDemoState three = business();
+    three.catalog = {product("agua", "Agua", 1'000, 0), product("bolsa", "Bolsa", 500, std::nullopt),
+                     service("envio", "Envío", 3'000)};
+    three.catalog[0].inventoryDetails = ZeltoProductInventoryDetails();
+    three.catalog[0].inventoryDetails->reorderPoint = 2;
+    three.catalog[2].stock = 5;
+    ZeltoDemoState empty = business();
+    empty.catalog.clear();
+    struct Case {
+        const char* name;
+        ZeltoDemoState state;
+        Tiles shown;
+    };
+    const Case cases[] = {
+        {"an empty catalog", empty,
+         tiles({QStringLiteral("Con seguimiento"), QStringLiteral("0"), QStringLiteral("0 en catálogo")},
+               QStringLiteral("0"), QStringLiteral("0"))},
+        {"three articles", three,
+         tiles({QStringLiteral("Con seguimiento"), QStringLiteral("1"), QStringLiteral("3 en catálogo")},
+               QStringLiteral("1"), QStringLiteral("1"))},
+        {"a catalog past a thousand", many(1'200),
+         tiles({QStringLiteral("Con seguimiento"), QStringLiteral("1,200"), QStringLiteral("1,200 en catálogo")},
+               QStringLiteral("0"), QStringLiteral("0"))},
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ZeltoDemoRegister> store = openDemo(c.state, QStringLiteral("summary-%1.sqlite3").arg(++opened));
+        ZeltoInventoryView view(*store, &quickNumbers);
+        view.resize(1024, 700);
+        view.show();
+        const auto read = [&] {
+            std::array<QStringList, 3> read;
+            const QList<QWidget*> shown = view.findChildren<QWidget*>(QStringLiteral("zelto-inventory-summary-tile"));
+            for (int tile = 0; tile < std::min(int(shown.size()), 3); ++tile) {
+                QStringList& lines = read[size_t(tile)];
+                for (const QLabel* line : shown[tile]->findChildren<QLabel*>())
+                    if (line->isVisibleTo(&view))
+                        lines << line->text();
+                EXPECT_EQ(shown[tile]->accessibleName(),
+                          QStringLiteral("%1: %2, %3").arg(lines.value(0), lines.value(1), lines.value(2)));
+            }
+            return read;
+        };
+        EXPECT_EQ(read(), c.shown);
+        view.setQuery(QStringLiteral("zzz"));
+        EXPECT_EQ(read(), c.shown);
     }
 }
 
@@ -348,6 +416,37 @@ TEST_F(ZeltoInventoryViewTest, TheMovementSheetReadsWholeUnitsAndRecordsARepeate
     ASSERT_EQ(store->state().inventoryMovements->size(), 1u);
     EXPECT_EQ(sheet.receipt()->input.unitCostCents, 1'250);
     EXPECT_EQ(store->state().catalog.front().stock, 13);
+}
+
+// Return or the keypad's Enter in "Unidades" presses "Registrar movimiento";
+// once the receipt shows, Return presses its "Listo".
+TEST_F(ZeltoInventoryViewTest, ReturnInTheMovementSheetRegistersTheMovement)
+{
+    for (const Qt::KeyboardModifiers pad : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::KeypadModifier)}) {
+        SCOPED_TRACE(pad == Qt::NoModifier ? "Return" : "Enter");
+        const Qt::Key key = pad == Qt::NoModifier ? Qt::Key_Return : Qt::Key_Enter;
+        std::unique_ptr<ZeltoDemoRegister> store =
+            openDemo(business(), QStringLiteral("keys-%1.sqlite3").arg(pad == Qt::NoModifier ? 1 : 2));
+        ZeltoInventoryMovementSheet sheet(*store, store->state().catalog.front());
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        sheet.reasonField()->setPlainText(QStringLiteral("Conteo físico"));
+        QLineEdit* units = sheet.quantityField();
+        units->setFocus();
+        QTest::keyClicks(units, QStringLiteral("12.5"));
+        QTest::keyClick(units, key, pad);
+        EXPECT_EQ(sheet.failure(), QStringLiteral("Ingresa una cantidad entera."));
+        EXPECT_FALSE(store->state().inventoryMovements.has_value() && !store->state().inventoryMovements->empty());
+
+        units->clear();
+        QTest::keyClicks(units, QStringLiteral("3"));
+        QTest::keyClick(units, key, pad);
+        ASSERT_TRUE(sheet.receipt());
+        EXPECT_EQ(store->state().catalog.front().stock, 13);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &sheet, key, pad);
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+        EXPECT_FALSE(sheet.isVisible());
+    }
 }
 
 }  // namespace

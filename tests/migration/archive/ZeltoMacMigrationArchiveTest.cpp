@@ -15,10 +15,13 @@
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoSamplePictures.h"
 #include "local/engine/ZeltoDemoRepository.h"
+#include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "migration/archive/ZeltoMacMigrationArchive.h"
+#include "migration/archive/ZeltoMacMigrationEstimate.h"
 #include "platform/JsonStreamWriter.h"
 #include "support/FakeClock.h"
+#include "support/LargeBusiness.h"
 #include "support/TestPictures.h"
 
 namespace {
@@ -458,7 +461,9 @@ TEST(ZeltoMacMigrationArchiveTest, AWrapperOfTwentyFiveMebibytesIsTheLargest)
     state.sales[1].receiptOperatorName->append(u'x');
     const std::optional<ZeltoError> error = refusal(state, clock);
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->message(), QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva."));
+    EXPECT_TRUE(error->message().startsWith(
+        QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. ")))
+        << error->message().toStdString();
 }
 
 TEST(ZeltoMacMigrationArchiveTest, PicturesAreTheSamplesOrValidDataUrlsNeverPaths)
@@ -618,18 +623,24 @@ TEST(ZeltoMacMigrationArchiveTest, AWatchedBuildCountsItsPhotosAndStopsBeforeThe
     }
 }
 
-TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhatWouldMakeItFit)
+// A refusal over the limit says what takes the room, the heaviest photos
+// by product, and what would make it fit, or that nothing will.
+TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhatTakesTheRoomAndWhatWouldMakeItFit)
 {
     const FakeClock clock;
-    const QString refused = QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. Sus "
-                                           "11 fotos de productos ocupan 25.4 MB del respaldo, que admite hasta 25 MB. ");
-    // Ten photos of 2,000,000 bytes that no decoder reads, so that they
-    // travel as they are; with the haircut's, 11 photos, 25.4 MiB as Base64.
+    const QString refused = QStringLiteral(
+        "El respaldo para migrar supera 25 MB. El negocio local se conserva. Las ventas, los cierres de caja y los "
+        "demás registros ocupan 0.0 MB del respaldo y sus 11 fotos de productos 25.4 MB, y el respaldo admite hasta "
+        "25 MB. Las fotos más pesadas son las de «Foto 9» (2.5 MB), «Foto 8» (2.5 MB) y «Foto 7» (2.5 MB).");
+    // Ten photos of about 2,000,000 bytes that no decoder reads, so that they
+    // travel as they are, the later ones heavier; with the haircut's, 11
+    // photos, 25.4 MiB as Base64.
     ZeltoDemoState state = smallBusiness();
     for (int i = 0; i < 10; ++i) {
         ZeltoProduct product = water();
         product.id = QStringLiteral("foto-%1").arg(i);
-        product.image = photoOf(i, 2'000'000);
+        product.name = QStringLiteral("Foto %1").arg(i);
+        product.image = photoOf(i, 1'999'000 + i * 100);
         state.catalog.push_back(product);
     }
     const auto base64Bytes = [](const QString& image) { return image.size() - image.indexOf(u',') - 1; };
@@ -639,8 +650,8 @@ TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhatWouldMakeItFit)
     const std::optional<ZeltoError> catalogOnly = refusal(state, clock);
     ASSERT_TRUE(catalogOnly);
     static const QRegularExpression least(QStringLiteral(
-        "^Quita de Inventario fotos que no tenga ninguna venta ni orden y que sumen al menos ([0-9]+\\.[0-9]) MB, y vuelve a "
-        "preparar la migración\\.$"));
+        "^ Quita de Inventario fotos que no tenga ninguna venta ni orden y que sumen al menos ([0-9]+\\.[0-9]) MB, y "
+        "vuelve a preparar la migración\\.$"));
     ASSERT_TRUE(catalogOnly->message().startsWith(refused)) << catalogOnly->message().toStdString();
     const QRegularExpressionMatch said = least.match(catalogOnly->message().mid(refused.size()));
     ASSERT_TRUE(said.hasMatch()) << catalogOnly->message().toStdString();
@@ -653,8 +664,8 @@ TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhatWouldMakeItFit)
         }
     EXPECT_NO_THROW(ZeltoMacMigrationArchive::build(lighter, "Ana", clock));
 
-    // The same photos kept by a sale: no change in Inventario is enough, and
-    // the refusal says so.
+    // The same photos kept by a sale: nothing will make it fit, and the
+    // refusal says so.
     ZeltoOrder order;
     order.id = id(4);
     order.number = 4;
@@ -666,10 +677,160 @@ TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhatWouldMakeItFit)
                                state.closedShifts[0].id));
     const std::optional<ZeltoError> sold = refusal(state, clock);
     ASSERT_TRUE(sold);
-    EXPECT_EQ(sold->message(), refused + QStringLiteral("Las ventas y órdenes registradas conservan la foto que "
-                                                        "tenía cada producto (25.4 MB), así que quitar fotos de "
-                                                        "Inventario no basta para que quepa."));
+    EXPECT_EQ(sold->message(),
+              refused
+                  + QStringLiteral(" Las ventas y los cierres viajan completos, con la foto que tenía cada producto "
+                                   "vendido, así que ningún cambio en el negocio local hará que quepa: sigue en este "
+                                   "equipo como está y puedes seguir vendiendo en él."));
     for (ZeltoProduct& product : state.catalog)
         product.image.reset();
     EXPECT_TRUE(refusal(state, clock));
+}
+
+namespace {
+
+QUuid bareId(int n)
+{
+    return id(1'000'000 + n);
+}
+
+// A business of the barest records the archive carries, `sales` of them
+// of `lines` lines: one-letter names, no codes, services without tax, a
+// card and no reference, closures of movements without a reason.
+ZeltoDemoState bareBusiness(int sales, int lines, int products, int customers, int shifts, int movements)
+{
+    const FakeClock clock;
+    ZeltoDemoState state = ZeltoFreeWorkspace::empty(QStringLiteral("inst-1"), clock);
+    state.revision = 1;
+    ZeltoProduct service{QStringLiteral("a"), QStringLiteral("A"), 0,      QString(), QString(),
+                         QString(),           std::nullopt,        0,      std::nullopt, {}};
+    ZeltoProductInventoryDetails details;
+    details.taxExempt = true;
+    details.kind = ZeltoInventoryProductKind::service;
+    service.inventoryDetails = details;
+    for (int i = 0; i < products; ++i) {
+        ZeltoProduct listed = service;
+        listed.id = QString::number(i);
+        state.catalog.push_back(listed);
+    }
+    for (int i = 0; i < customers; ++i)
+        state.customers.push_back(ZeltoCustomer{QString::number(i), QStringLiteral("B"), {}, {}, {}, {}});
+    for (int s = 0; s < std::max(shifts, sales > 0 ? 1 : 0); ++s) {
+        ZeltoShift shift;
+        shift.id = bareId(s);
+        shift.openedAt = at(790'000'000);
+        for (int m = 0; m < movements; ++m)
+            shift.movements.push_back(ZeltoCashMovement{bareId(1'000 + s * 100 + m), ZeltoCashMovement::Kind::income,
+                                                        1, QString(), at(790'000'001)});
+        state.closedShifts.push_back(shift);
+    }
+    for (int i = 0; i < sales; ++i) {
+        ZeltoOrder order;
+        order.id = bareId(100'000 + i);
+        order.number = i + 1;
+        order.createdAt = at(790'000'010.0 + i);
+        for (int l = 0; l < lines; ++l) {
+            ZeltoProduct sold = service;
+            sold.id = QString::number(l);
+            order.lines.push_back(ZeltoOrderLine{sold, 1, std::nullopt});
+        }
+        ZeltoSale bare;
+        bare.id = bareId(200'000 + i);
+        bare.order = order;
+        bare.totals = ZeltoTotals(order);
+        bare.payment = ZeltoPayment{ZeltoPayment::Method::card, {{ZeltoTender::card, 0, 0, QString()}}};
+        bare.shiftID = bareId(0);
+        bare.createdAt = at(790'000'020.0 + i);
+        state.sales.push_back(bare);
+    }
+    state.order.number = sales + 1;
+    state.nextOrderNumber = sales + 2;
+    for (ZeltoShift& shift : state.closedShifts) {
+        const int64_t expected = shift.expectedCash(state.sales);
+        shift.closure = ZeltoShift::Closure{at(790'100'000), expected, expected, QString(), std::nullopt};
+    }
+    return state;
+}
+
+}  // namespace
+
+// What a move would carry, told without building the archive: the walk-in
+// customer left out, each photo once, and a least that is never more than
+// the archive (so that "it cannot fit" is always true) and not far under it.
+TEST(ZeltoMacMigrationArchiveTest, AnEstimateCountsTheBusinessAndNeverPassesItsArchive)
+{
+    const FakeClock clock;
+    const ZeltoDemoState small = withCoffeePhoto(photoOf(1, 300'000));
+    const ZeltoMacMigrationEstimate counted = ZeltoMacMigrationEstimate::of(small);
+    EXPECT_EQ(counted.productCount, 3);
+    EXPECT_EQ(counted.customerCount, 1);
+    EXPECT_EQ(counted.saleCount, 2);
+    EXPECT_EQ(counted.closedShiftCount, 1);
+    EXPECT_EQ(counted.photoCount, 2);
+
+    ZeltoDemoState large = largeFreeLocalBusiness(clock, QStringLiteral("inst-1"));
+    keepFirstSales(large, 2'000);
+    ZeltoDemoState longTexts = bareBusiness(200, 2, 50, 50, 3, 5);
+    for (ZeltoSale& each : longTexts.sales) {
+        each.order.notes = QString(200, u'n');
+        each.receiptFooter = QString(500, u'f');
+    }
+    ZeltoDemoState undated = bareBusiness(1'000, 1, 0, 0, 1, 0);
+    for (ZeltoSale& each : undated.sales)
+        each.order.createdAt.reset();
+    struct Case {
+        const char* name;
+        ZeltoDemoState state;
+    };
+    const Case cases[] = {
+        {"one record of each kind", smallBusiness()},
+        {"a year of a shop's sales", large},
+        {"the barest sales", bareBusiness(1'000, 1, 0, 0, 1, 0)},
+        {"the barest sales, their orders undated", undated},
+        {"the barest sales of many lines", bareBusiness(300, 8, 0, 0, 1, 0)},
+        {"a catalog and customers, no sales", bareBusiness(0, 0, 2'000, 2'000, 0, 0)},
+        {"closures of many movements", bareBusiness(0, 0, 0, 0, 100, 20)},
+        {"long notes and tickets", longTexts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZeltoMacMigrationEstimate estimate = ZeltoMacMigrationEstimate::of(c.state);
+        const int64_t least = estimate.historyBytes + estimate.otherBytes;
+        const int64_t archive = ZeltoMacMigrationArchive::build(c.state, "Ana", clock).bytes.size();
+        EXPECT_LE(least, archive);
+        EXPECT_GE(least, archive / 2);
+    }
+}
+
+// A business whose sales and closures alone pass the limit is refused at
+// once, before a photo is made, saying what takes the room and that
+// nothing will make it fit; one whose records fit but the photos do not is
+// measured whole.
+TEST(ZeltoMacMigrationArchiveTest, ABusinessThatCannotFitIsRefusedBeforeItsPhotos)
+{
+    const FakeClock clock;
+    ZeltoDemoState year = largeFreeLocalBusiness(clock, QStringLiteral("inst-1"));
+    year.catalog[0].image = TestPictures::dataURL("jpeg", TestPictures::cameraPhoto(1));
+    const ZeltoMacMigrationEstimate estimate = ZeltoMacMigrationEstimate::of(year);
+    EXPECT_EQ(estimate.customerCount, 499);
+    EXPECT_EQ(estimate.saleCount, 10'000);
+    EXPECT_EQ(estimate.photoCount, 1);
+    int64_t photosTold = 0;
+    ZeltoMacMigrationArchive::Watch watch;
+    watch.photos = [&](int64_t, int64_t) { ++photosTold; };
+    const ZeltoDemoState before = year;
+    const std::optional<ZeltoError> refused = ConnectedTest::thrown<ZeltoError>(
+        [&] { ZeltoMacMigrationArchive::build(year, QStringLiteral("Ana"), clock, watch); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(photosTold, 0);
+    EXPECT_EQ(year, before);
+    static const QRegularExpression told(QStringLiteral(
+        "^El respaldo para migrar supera 25 MB\\. El negocio local se conserva\\. Sus 10,000 ventas y 60 cierres de "
+        "caja ocupan al menos ([0-9]+\\.[0-9]) MB del respaldo, que admite hasta 25 MB\\. Las ventas y los cierres "
+        "viajan completos, así que ningún cambio en el negocio local hará que quepa: sigue en este equipo como está y "
+        "puedes seguir vendiendo en él\\.$"));
+    const QRegularExpressionMatch match = told.match(refused->message());
+    ASSERT_TRUE(match.hasMatch()) << refused->message().toStdString();
+    EXPECT_GT(match.captured(1).toDouble(), 25.0);
+    EXPECT_EQ(estimate.refusal(), refused->message());
 }

@@ -139,7 +139,7 @@ TEST(ZeltoLoadedPrinting, WithoutThePDFModuleEveryDocumentSaysSoInSpanish)
                   pdfUnavailable);
 
         // A preview says it where the pages would be...
-        ZeltoPDFPreview preview;
+        ZeltoPDFPreview preview(QStringLiteral("Comprobante"));
         auto* unavailable = preview.findChild<QLabel*>(QStringLiteral("zelto-pdf-preview-unavailable"));
         ASSERT_NE(unavailable, nullptr);
         EXPECT_EQ(unavailable->text(), pdfUnavailable);

@@ -105,6 +105,25 @@ TEST(ZeltoGuideCatalogTest, EveryLessonKeepsItsShape)
     }
 }
 
+// A lesson names its keys as the program names them everywhere, its
+// shortcuts sheet included ("Ctrl Mayús P", "Intro"), never as another
+// keyboard or system does.
+TEST(ZeltoGuideCatalogTest, EveryLessonNamesItsKeysAsTheProgramDoes)
+{
+    static const QRegularExpression foreign(QStringLiteral("Ctrl\\+|Shift|Alt\\+|⌘|⇧|Cmd|Comando|Retorno|[{}]"));
+    std::map<QString, QStringList> steps;
+    for (const ZeltoGuideLesson* lesson : allLessons()) {
+        steps[lesson->id] = lesson->steps;
+        for (const QString& text : QStringList{lesson->title, lesson->summary} + lesson->steps)
+            EXPECT_FALSE(foreign.match(text).hasMatch()) << lesson->id.toStdString() << ": " << text.toStdString();
+    }
+    EXPECT_EQ(steps[QStringLiteral("register.quick-number")].value(1),
+              QStringLiteral("En Vender, presiona Ctrl K o pulsa Agregar por número. Escribe el número asignado y presiona "
+                             "Intro."));
+    EXPECT_TRUE(steps[QStringLiteral("settings.appearance-and-shortcuts")].value(2).endsWith(
+        QStringLiteral("usa Ctrl F para buscar, Ctrl K para un número rápido y Ctrl Mayús P para pausar la orden.")));
+}
+
 TEST(ZeltoGuideCatalogTest, ModesComeOnlyFromTheirExactRawValues)
 {
     struct Case {

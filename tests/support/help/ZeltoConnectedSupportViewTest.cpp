@@ -123,6 +123,9 @@ TEST(ZeltoConnectedSupportViewTest, ArticlesAreTextAndACategoryMissingFromANewAn
     view.resize(1024, 700);
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown(view, "zelto-connected-support-article-1"); }, 5000));
+    // Heard with the article it opens, every article's reads alike.
+    EXPECT_EQ(find<QAbstractButton>(view, "zelto-connected-support-article-0-read")->accessibleName(),
+              "Leer artículo: <b>Cortes</b>");
     find<QAbstractButton>(view, "zelto-connected-support-article-0-read")->click();
     auto* content = find<QLabel>(view, "zelto-connected-support-article-0-content");
     ASSERT_NE(content, nullptr);

@@ -1,12 +1,23 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -269,7 +280,105 @@ void BM_WholeDecode(benchmark::State& state)
     }
 }
 
+// The first thumbnail a program makes, of the heaviest 16-bit logos (RGBA,
+// RGB, grey and alpha; 8 192 × 2 048, every row under Paeth), each in a
+// program started for it: this benchmark started again with
+// --first-thumbnail FILE, which reads the logo, makes its thumbnail as the
+// branding pane's worker makes it, then a second one, and prints both
+// times. `first_ms` is the first, the time to check against the goal;
+// `later_ms`, the second in the same program, is what every later thumbnail
+// costs, and `x_later` the one over the other per repetition;
+// `first_faults` the page faults the first one took. The child is
+// started as the program's launcher starts the program (GLIBC_TUNABLES as
+// there) unless the benchmark's own environment names ZELTO_BENCH_BARE_START.
+void BM_FirstThumbnailInAFreshProgram(benchmark::State& state)
+{
+    static const TestPictures::PngShape shapes[] = {
+        {8192, 2048, 6, 16, false, 4}, {8192, 2048, 2, 16, false, 4}, {8192, 2048, 4, 16, false, 4}};
+    static const char* names[] = {"RGBA 16-bit, Paeth", "RGB 16-bit, Paeth", "grey and alpha 16-bit, Paeth"};
+    const auto which = size_t(state.range(0));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("logo.png"));
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(TestPictures::shapedPng(shapes[which])) < 0) {
+            state.SkipWithError("no logo file");
+            return;
+        }
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("ZELTO_BENCH_BARE_START")))
+        environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.hugetlb=1"));
+    double first = 0;
+    double later = 0;
+    double faults = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-thumbnail"), file});
+        if (!child.waitForFinished(120'000) || child.exitCode() != 0) {
+            state.SkipWithError("the child made no thumbnail");
+            return;
+        }
+        const QList<QByteArray> times = child.readAllStandardOutput().trimmed().split(' ');
+        if (times.size() != 3) {
+            state.SkipWithError("the child said no times");
+            return;
+        }
+        const double firstMs = times[0].toDouble();
+        first += firstMs;
+        later += times[1].toDouble();
+        faults += times[2].toDouble();
+        state.SetIterationTime(firstMs / 1e3);
+    }
+    state.counters["later_ms"] = later / double(state.iterations());
+    state.counters["x_later"] = first / later;
+    state.counters["first_faults"] = faults / double(state.iterations());
+    state.SetLabel(names[which]);
+}
+
+// The child of BM_FirstThumbnailInAFreshProgram: its first thumbnail and a
+// second, in milliseconds, on the worker thread the pane uses.
+int firstThumbnail(const QString& path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    const ZeltoLocalRaster::File file{ZeltoLocalRaster::Format::png, in.readAll()};
+    const auto faults = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    };
+    double times[2] = {};
+    const long before = faults();
+    long firstFaults = 0;
+    for (double& time : times) {
+        auto made = QtConcurrent::run([&] {
+            return secondsOf([&] {
+                const QImage image = ZeltoLocalRaster::image(file, kThumbnail, ZeltoBrandingAdminWire::kLogoLimits);
+                if (image.isNull())
+                    std::exit(2);
+                benchmark::DoNotOptimize(image.constBits());
+            });
+        });
+        time = made.result() * 1e3;
+        if (firstFaults == 0)
+            firstFaults = faults() - before;
+    }
+    std::printf("%.3f %.3f %ld\n", times[0], times[1], firstFaults);
+    return 0;
+}
+
 BENCHMARK(BM_HeaviestAdmitted)->DenseRange(0, kHeaviestCount - 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+// One program a repetition: every first thumbnail is a figure of its own.
+BENCHMARK(BM_FirstThumbnailInAFreshProgram)
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeDecode)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Thumbnails)->Unit(benchmark::kMillisecond);
@@ -283,6 +392,11 @@ int main(int argc, char** argv)
 {
     // As the program itself does at start-up.
     ZeltoMemory::keepFreedMemoryForReuse();
+    if (argc == 3 && std::strcmp(argv[1], "--first-thumbnail") == 0) {
+        QCoreApplication application(argc, argv);
+        return firstThumbnail(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

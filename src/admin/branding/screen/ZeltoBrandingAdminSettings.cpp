@@ -147,6 +147,8 @@ ZeltoBrandingAdminSettings::ZeltoBrandingAdminSettings(QString tenantName, Zelto
         line->setSpacing(12);
         auto* plate = named(new LogoPlate(variant == Variant::dark), rowName("thumbnail", variant));
         auto* choose = named(new QPushButton(QStringLiteral("Elegir PNG")), rowName("choose", variant));
+        // Every logo has one: each is heard with the logo it replaces.
+        choose->setAccessibleName(QStringLiteral("Elegir PNG: ") + ZeltoBrandingAdminVariants::label(variant));
         line->addWidget(plate);
         line->addWidget(new QLabel(ZeltoBrandingAdminVariants::label(variant)));
         line->addStretch(1);

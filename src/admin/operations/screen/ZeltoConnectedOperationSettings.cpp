@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QShowEvent>
 #include <QToolButton>
@@ -28,6 +27,12 @@ namespace Widgets = ZeltoOperationWidgets;
 
 namespace {
 
+// Which configuration rules this register, said at each level.
+constexpr const char* kBranchRules = "Configuración de la sucursal: es la que rige esta caja.";
+constexpr const char* kCompanyRules =
+    "Valores de toda la empresa: rigen las sucursales sin configuración propia. La sucursal de esta caja tiene la suya.";
+
+
 QPushButton* buttonOperationSettings(const QString& name, const QString& title)
 {
     // Spoken by its text, whatever it later reads.
@@ -44,12 +49,6 @@ QLabel* redLine(const QString& name)
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #c62828;"));
     return label;
-}
-
-void showLineOperationSettings(QLabel* label, const std::optional<QString>& text)
-{
-    label->setText(text.value_or(QString()));
-    label->setVisible(text.has_value());
 }
 
 // A text after its symbol, the symbol left out of what is read aloud.
@@ -176,6 +175,8 @@ ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(OperationSettin
         rules->addWidget(m_global);
         m_governs = Widgets::secondary(QString());
         ZeltoAccessibility::identify(m_governs, QStringLiteral("zelto-operation-governs"));
+        // The load button under it stays where it is for either sentence.
+        Widgets::keepTallestOf(m_governs, {QString::fromUtf8(kCompanyRules), QString::fromUtf8(kBranchRules)});
         rules->addWidget(m_governs);
 
         auto* loadRow = new QHBoxLayout;
@@ -191,6 +192,7 @@ ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(OperationSettin
         ZeltoAccessibility::identify(m_description, QStringLiteral("zelto-operation-description"));
         rules->addWidget(m_description);
         m_allBranches = Widgets::secondary(QStringLiteral("Se aplica a todas las sucursales"));
+        m_allBranches->setObjectName(QStringLiteral("zelto-operation-all-branches"));
         rules->addWidget(m_allBranches);
         m_fields = new QWidget;
         m_fieldsColumn = new QVBoxLayout(m_fields);
@@ -262,12 +264,11 @@ void ZeltoConnectedOperationSettings::render()
         const QSignalBlocker blocker(m_global);
         m_global->setChecked(state.global);
     }
-    // The register reads its branch's configuration; the company's is what
-    // the branches start from.
+    // The register reads its branch's configuration; the company's rules
+    // govern the branches that have none of their own, which this
+    // register's branch, read by branch, always has.
     m_governs->setVisible(Sections::allowsGlobal(state.section));
-    m_governs->setText(state.global
-                           ? QStringLiteral("Valores de toda la empresa: esta caja se rige por la configuración de su sucursal.")
-                           : QStringLiteral("Configuración de la sucursal: es la que rige esta caja."));
+    m_governs->setText(state.global ? QString::fromUtf8(kCompanyRules) : QString::fromUtf8(kBranchRules));
     m_load->setText(state.configuration ? QStringLiteral("Actualizar configuración") : QStringLiteral("Cargar configuración"));
     m_load->setAccessibleDescription(m_load->text());
     m_busy->setVisible(state.busy);
@@ -281,17 +282,8 @@ void ZeltoConnectedOperationSettings::render()
     m_save->setVisible(configuration.has_value());
     m_save->setEnabled(!state.needsReload && !state.busy && m_model->dirty());
     m_retry->setVisible(state.pendingPOSRefresh);
-    // A new outcome of a save is brought into view: below a long form it
-    // landed under the window's edge, unread.
-    for (const auto& [line, text] : {std::pair{m_error, state.error}, std::pair{m_notice, state.notice}}) {
-        const bool fresh = text && (!line->isVisible() || line->text() != *text);
-        showLineOperationSettings(line, text);
-        if (fresh)
-            QMetaObject::invokeMethod(this, [this, line = QPointer<QLabel>(line)] {
-                if (line && line->isVisible())
-                    ensureWidgetVisible(line);
-            }, Qt::QueuedConnection);
-    }
+    Widgets::showOutcome(m_error, state.error);
+    Widgets::showOutcome(m_notice, state.notice);
 
     if (state.confirmingReload && !m_confirmation) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Descartar los cambios sin guardar?"),
@@ -323,7 +315,7 @@ void ZeltoConnectedOperationSettings::renderOnboarding()
     m_guideToggle->setArrowType(state.showOnboarding ? Qt::DownArrow : Qt::RightArrow);
     m_guide->setVisible(state.showOnboarding);
     m_loadOnboarding->setEnabled(!state.busy);
-    showLineOperationSettings(m_guideError, m_model->canManage() ? std::nullopt : state.error);
+    Widgets::showOutcome(m_guideError, m_model->canManage() ? std::nullopt : state.error);
     if (m_shown->onboardingShown && m_shown->onboarding == state.onboarding) {
         for (QPushButton* mark : m_guideSteps->findChildren<QPushButton*>())
             mark->setEnabled(!state.busy);
@@ -352,6 +344,8 @@ void ZeltoConnectedOperationSettings::renderOnboarding()
         line->addStretch(1);
         if (onboarding.canManage && !reviewed) {
             auto* mark = buttonOperationSettings(QStringLiteral("zelto-operation-review-") + rawValue(step), QStringLiteral("Marcar revisado"));
+            // Every step not yet reviewed has one: each is heard with its step.
+            mark->setAccessibleName(QStringLiteral("Marcar revisado: ") + title(step));
             mark->setEnabled(!state.busy);
             connect(mark, &QPushButton::clicked, this, [this, step] { m_model->markReviewed(step); });
             line->addWidget(mark);

@@ -78,12 +78,6 @@ void sync(QCheckBox* box, bool checked)
     }
 }
 
-void showLine(QLabel* label, const std::optional<QString>& text)
-{
-    label->setText(text.value_or(QString()));
-    label->setVisible(text.has_value());
-}
-
 // A labelled row: the title, then the control.
 QWidget* labelled(const QString& title, QWidget* control)
 {
@@ -243,8 +237,8 @@ void ZeltoTerminalAdminSettings::render()
     if (m_model->inputs().canManageProviders)
         renderProvider();
     m_retry->setVisible(state.pendingPOSRefresh);
-    showLine(m_error, state.error);
-    showLine(m_notice, state.notice);
+    Widgets::showOutcome(m_error, state.error);
+    Widgets::showOutcome(m_notice, state.notice);
     m_busy->setVisible(state.busy);
 }
 

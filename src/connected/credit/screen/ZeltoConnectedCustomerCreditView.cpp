@@ -28,6 +28,8 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoProgressRing.h"
+#include "ui/ZeltoTable.h"
+#include "ui/ZeltoTabOrder.h"
 
 using View = ZeltoConnectedCustomerCreditView;
 using Statement = ZeltoConnectedCustomerCreditStatement;
@@ -288,7 +290,7 @@ void View::build()
     statement->addWidget(W::heading(QStringLiteral("Pedidos con saldo"), W::TextSize::callout, m_statement));
     m_noOrders = W::secondaryLine(QStringLiteral("Sin pedidos con saldo."), m_statement);
     statement->addWidget(m_noOrders);
-    m_orders = new QTableView(m_statement);
+    m_orders = zeltoTable<QTableView>(m_statement);
     m_orders->setModel(
         new OrdersModel(*this, {"Pedido", "Fecha", "Total", "Pagado", "Saldo"}, {2, 3, 4}, orderCell, m_orders));
     m_orders->verticalHeader()->hide();
@@ -333,6 +335,8 @@ void View::build()
     m_amount = new QLineEdit(m_fields);
     ZeltoAccessibility::identify(m_amount, QStringLiteral("zelto-customer-credit-payment-amount"),
                                  QStringLiteral("Importe a abonar"));
+    // The statement read, it opens on the payment.
+    ZeltoTabOrder::openOn(m_amount);
     fields->addRow(QStringLiteral("Importe a abonar"), m_amount);
     m_method = new QComboBox(m_fields);
     m_method->addItem(Methods::title(Method::cash));
@@ -388,7 +392,7 @@ void View::build()
     QLabel* receiptsTitle = W::heading(QStringLiteral("Comprobantes de esta caja"), W::TextSize::callout, m_receipts);
     ZeltoAccessibility::identify(receiptsTitle, QStringLiteral("zelto-customer-credit-receipts"));
     receipts->addWidget(receiptsTitle);
-    m_receiptList = new QTableView(m_receipts);
+    m_receiptList = zeltoTable<QTableView>(m_receipts);
     m_receiptList->setModel(new ReceiptsModel(
         *this, {"Abono", "Fecha", "Importe", "Aplicado", "Saldo al aplicar el abono"}, {2, 4}, receiptCell, m_receiptList));
     m_receiptList->verticalHeader()->hide();

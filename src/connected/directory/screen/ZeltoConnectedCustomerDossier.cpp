@@ -20,6 +20,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 #include "ui/ZeltoTableCell.h"
 #include "ui/ZeltoSegmentedRow.h"
 #include "ui/ZeltoValueLabel.h"
@@ -33,7 +34,7 @@ const Dossier::Tab kTabs[] = {Dossier::Tab::information, Dossier::Tab::purchases
 
 QTableWidget* table(const QStringList& headers, QWidget* parent)
 {
-    auto* view = new QTableWidget(0, int(headers.size()), parent);
+    auto* view = zeltoTable<QTableWidget>(0, int(headers.size()), parent);
     view->setHorizontalHeaderLabels(headers);
     view->verticalHeader()->hide();
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);

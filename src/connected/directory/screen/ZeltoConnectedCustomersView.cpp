@@ -23,6 +23,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 #include "ui/ZeltoTableCell.h"
 
 using namespace ZeltoOperationWidgets;
@@ -93,7 +94,7 @@ View::ZeltoConnectedCustomersView(Search search, std::optional<ZeltoConnectedDir
     m_content->addWidget(m_failurePage);
     m_loadingPage = new ZeltoCenteredLoading(QStringLiteral("Consultando clientes…"), m_content);
     m_content->addWidget(m_loadingPage);
-    m_table = new QTableWidget(0, 4, m_content);
+    m_table = zeltoTable<QTableWidget>(0, 4, m_content);
     ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-connected-customers-table"), QStringLiteral("Clientes"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Cliente"), QStringLiteral("Contacto"),
                                         QStringLiteral("Saldo registrado"), QStringLiteral("Crédito disponible")});
@@ -263,8 +264,11 @@ void View::fillTable()
         if (opens) {
             auto* name = new QPushButton(customer.name, m_table);
             name->setFlat(true);
-            // Return on her name opens her file too.
-            name->setAutoDefault(true);
+            // The table is one stop of Tab, whose arrows reach her row and
+            // whose Return opens her file as her name does: the name is not
+            // a stop of its own, row after row, before the controls under
+            // the table.
+            name->setFocusPolicy(Qt::NoFocus);
             name->setCursor(Qt::PointingHandCursor);
             name->setStyleSheet(QStringLiteral("text-align: left; color: palette(link);"));
             name->setToolTip(QStringLiteral("Abrir ficha de ") + customer.name);

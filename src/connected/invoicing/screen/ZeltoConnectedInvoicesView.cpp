@@ -23,6 +23,7 @@
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -214,7 +215,7 @@ QWidget* ZeltoConnectedInvoicesView::buildScreen()
     m_emptyPane = emptyState(QStringLiteral("Sin facturas en este intervalo"), QString(), nullptr, m_result);
     m_emptyPane->setObjectName(QStringLiteral("zelto-invoice-empty"));
     m_rows = new ZeltoConnectedInvoiceRows(this);
-    m_table = new QTableView(m_result);
+    m_table = zeltoTable<QTableView>(m_result);
     m_table->setObjectName(QStringLiteral("zelto-invoice-table"));
     m_table->setAccessibleName(QStringLiteral("Facturas"));
     m_table->setModel(m_rows);

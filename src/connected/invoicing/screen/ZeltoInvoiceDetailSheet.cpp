@@ -124,7 +124,7 @@ ZeltoInvoiceDetailSheet::ZeltoInvoiceDetailSheet(ZeltoConnectedInvoiceService se
     m_fields->addRow(QStringLiteral("Estado"), m_status);
     column->addLayout(m_fields);
 
-    m_previewView = new ZeltoPDFPreview(nullptr, this);
+    m_previewView = new ZeltoPDFPreview(QStringLiteral("Factura"), nullptr, this);
     named(m_previewView, QStringLiteral("zelto-invoice-detail-preview"));
     m_previewView->setMinimumHeight(315);
     m_previewView->hide();

@@ -315,6 +315,7 @@ void ZeltoInvoiceIssueSheet::rebuildConcepts()
         if (count >= 2) {
             auto* remove = new QPushButton(QStringLiteral("Quitar concepto"), row);
             named(remove, prefix + QStringLiteral("remove"));
+            remove->setAccessibleName(QStringLiteral("Quitar concepto %1").arg(QString::number(i + 1)));
             connect(remove, &QPushButton::clicked, this, [this, id] {
                 update([&](State& state) {
                     std::erase_if(state.concepts, [&](const Concept& each) { return each.id == id; });

@@ -5,9 +5,11 @@
 
 #include "connected/cash/ZeltoConnectedCashWire.h"
 #include "connected/orders/wire/ZeltoConnectedOrderError.h"
+#include "connected/orders/wire/ZeltoConnectedOrderPaymentMethod.h"
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
+#include "connected/sale/wire/ZeltoConnectedTerminalProvider.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedHTTP.h"
@@ -73,12 +75,13 @@ bool Model::State::canPay() const
 
 Model::ZeltoConnectedOrderModel(QString orderID, ZeltoConnectedScope scope, ZeltoConnectedOrderTransport& transport,
                                 std::optional<Journal> journal, bool readOnly, bool uiTesting, QObject* parent,
-                                const ZeltoClock* clock)
+                                const ZeltoClock* clock, std::optional<ZeltoConnectedSaleJournal> saleJournal)
     : QObject(parent),
       m_orderID(std::move(orderID)),
       m_scope(std::move(scope)),
       m_transport(transport),
       m_journal(std::move(journal)),
+      m_saleJournal(std::move(saleJournal)),
       m_readOnly(readOnly),
       m_uiTesting(uiTesting),
       m_clock(clock ? *clock : ZeltoClock::system())
@@ -108,6 +111,35 @@ ZeltoConnectedCashOperator Model::actor() const
 Model::Journal Model::journal() const
 {
     return m_journal ? *m_journal : Journal::inApplicationSupport(m_uiTesting);
+}
+
+std::optional<Model::State::UnconfirmedCharge> Model::unconfirmedCharge(const Detail& detail,
+                                                                       const ZeltoConnectedOwner& reader) const
+{
+    std::optional<ZeltoConnectedSaleJournal::Entry> left;
+    try {
+        const ZeltoConnectedSaleJournal sales =
+            m_saleJournal ? *m_saleJournal : ZeltoConnectedSaleJournal::inApplicationSupport(m_uiTesting);
+        left = sales.unconfirmedChargeLeftOwing(m_orderID, reader);
+    } catch (const std::exception&) {
+        // This computer's record only adds a warning; the order stands.
+    }
+    const auto terminal = left ? left->terminal() : std::nullopt;
+    if (!terminal)
+        return std::nullopt;
+    // The provider's answer, once it came, is a card payment of that amount
+    // taken at checkout.
+    const bool answered = std::any_of(detail.payments.begin(), detail.payments.end(), [&](const Detail::Payment& paid) {
+        return ZeltoConnectedOrderPaymentMethods::matches(Method::card, paid.payment_method)
+            && (paid.payment_status == u"complete" || paid.payment_status == u"completed")
+            && paid.purpose.value_or(QStringLiteral("checkout")) == u"checkout" && paid.amount == terminal->amountCents;
+    });
+    if (answered)
+        return std::nullopt;
+    QString named = terminal->label;
+    if (const auto provider = terminalProvider(terminal->provider); provider && !named.startsWith(title(*provider)))
+        named = title(*provider) + u' ' + named;
+    return State::UnconfirmedCharge{terminal->amountCents, named, left->lastSentAt()};
 }
 
 QCoro::Task<Detail> Model::order(ZeltoConnectedOwner owner)
@@ -148,8 +180,10 @@ QCoro::Task<bool> Model::reload(ZeltoConnectedCashOperator acting)
     auto reading = order(owner);
     const Detail detail = co_await reading;
     alive(self);
+    const auto unconfirmed = unconfirmedCharge(detail, owner);
     update([&](State& state) {
         state.detail = detail;
+        state.unconfirmedCharge = unconfirmed;
         state.canRegisterPayment = !m_readOnly && acting.mayRegisterOrderPayment();
         state.canAuthorizeCancellation = !m_readOnly && acting.canAuthorize();
         state.storageReady = false;

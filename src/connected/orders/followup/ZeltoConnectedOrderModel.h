@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,6 +17,7 @@
 #include "connected/orders/followup/ZeltoConnectedOrderTransport.h"
 #include "connected/orders/wire/ZeltoConnectedOrderDetail.h"
 #include "connected/orders/wire/ZeltoConnectedOrderReceipt.h"
+#include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/session/ZeltoConnectedScope.h"
 
 class ZeltoClock;
@@ -53,6 +55,17 @@ public:
         std::optional<QString> message;
         // For the customer after a confirmed cash payment.
         std::optional<int64_t> changeCents;
+        // A card charge of this order that left this computer and was
+        // confirmed neither way, its order left owing it: until the order
+        // shows that payment, it may still have been taken.
+        struct UnconfirmedCharge {
+            int64_t amountCents = 0;
+            // "Clip Caja 1", as the cashier chose it.
+            QString terminal;
+            QDateTime sentAt;
+            bool operator==(const UnconfirmedCharge&) const = default;
+        };
+        std::optional<UnconfirmedCharge> unconfirmedCharge;
 
         bool canPay() const;
         bool canCancel() const { return canPay() && canAuthorizeCancellation; }
@@ -78,12 +91,13 @@ public:
     // 2^53 − 1: the largest attachment id the service's numbers hold exactly.
     static constexpr int64_t kLargestAttachmentID = 9'007'199'254'740'991;
 
-    // `journal` none: the one in the user's data folder ("--ui-testing"
-    // keeps its own). A read-only model reads the order and its receipts
+    // `journal` and `saleJournal` none: the ones in the user's data folder
+    // ("--ui-testing" keeps its own). A read-only model reads the order and its receipts
     // only: no shift, no journal, no writes.
     ZeltoConnectedOrderModel(QString orderID, ZeltoConnectedScope scope, ZeltoConnectedOrderTransport& transport,
                              std::optional<Journal> journal, bool readOnly, bool uiTesting = false,
-                             QObject* parent = nullptr, const ZeltoClock* clock = nullptr);
+                             QObject* parent = nullptr, const ZeltoClock* clock = nullptr,
+                             std::optional<ZeltoConnectedSaleJournal> saleJournal = std::nullopt);
     ~ZeltoConnectedOrderModel() override;
 
     const State& state() const { return m_state; }
@@ -128,6 +142,10 @@ private:
     void update(Change&& change);
     ZeltoConnectedCashOperator actor() const;
     Journal journal() const;
+    // The card charge left unconfirmed on this order, unless `detail` shows
+    // its payment; none when the sale journal cannot be read.
+    std::optional<State::UnconfirmedCharge> unconfirmedCharge(const ZeltoConnectedOrderDetail& detail,
+                                                              const ZeltoConnectedOwner& reader) const;
     QCoro::Task<ZeltoConnectedOrderDetail> order(ZeltoConnectedOwner owner);
     QCoro::Task<std::vector<ZeltoConnectedOrderReceipt>> history(ZeltoConnectedOwner owner);
     QCoro::Task<QString> openShift(ZeltoConnectedOwner owner);
@@ -147,6 +165,7 @@ private:
     const ZeltoConnectedScope m_scope;
     ZeltoConnectedOrderTransport& m_transport;
     const std::optional<Journal> m_journal;
+    const std::optional<ZeltoConnectedSaleJournal> m_saleJournal;
     const bool m_readOnly;
     const bool m_uiTesting;
     const ZeltoClock& m_clock;

@@ -16,6 +16,7 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoTabOrder.h"
 
 using Inbox = ZeltoConnectedDeliveryInbox;
 using Order = ZeltoConnectedDeliveryOrder;
@@ -131,6 +132,7 @@ Inbox::ZeltoConnectedDeliveryInbox(Model& model, const QString& branchName, cons
     m_list = new QListView(m_split);
     m_list->setObjectName(QStringLiteral("zelto-connected-delivery-orders"));
     m_list->setAccessibleName(QStringLiteral("Pedidos"));
+    ZeltoTabOrder::openOn(m_list);
     m_list->setMinimumWidth(210);
     m_list->setMaximumWidth(325);
     m_list->setAlternatingRowColors(true);

@@ -42,6 +42,8 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
+#include "ui/ZeltoTabOrder.h"
 
 using View = ZeltoConnectedOrderDetailView;
 namespace W = ZeltoOperationWidgets;
@@ -202,7 +204,7 @@ View::ZeltoConnectedOrderDetailView(Inputs inputs, QWidget* parent)
       m_timeZone(zone(m_inputs.timeZone))
 {
     m_model = new Model(m_inputs.documentID, m_inputs.scope, *m_inputs.transport, m_inputs.journal, m_inputs.readOnly,
-                        m_inputs.uiTesting, this, m_inputs.clock);
+                        m_inputs.uiTesting, this, m_inputs.clock, m_inputs.saleJournal);
     build();
     // A load replaces the state several times in one go: the screen is
     // drawn once, when the event loop comes back.
@@ -298,6 +300,8 @@ void View::build()
     stack->addWidget(m_failure);
     stack->addWidget(m_ticketOutcome);
     stack->addWidget(m_message);
+    m_unconfirmedCharge = notice(QStringLiteral("zelto-connected-order-unconfirmed-charge"), content);
+    stack->addWidget(m_unconfirmedCharge);
     m_change = W::amountRow(QStringLiteral("Cambio entregado"), QString(), content, nullptr, &m_changeValue);
     m_change->setObjectName(QStringLiteral("zelto-connected-order-change"));
     m_change->hide();
@@ -308,6 +312,9 @@ void View::build()
     m_form = new QGroupBox(QStringLiteral("Registrar abono"), content);
     auto* form = new QFormLayout(m_form);
     form->setVerticalSpacing(6);
+    // Said where the payment is taken, before anything is typed.
+    m_formUnconfirmedCharge = notice(QStringLiteral("zelto-connected-order-payment-unconfirmed-charge"), m_form);
+    form->addRow(m_formUnconfirmedCharge);
     m_amount = new QLineEdit(m_form);
     ZeltoAccessibility::identify(m_amount, QStringLiteral("zelto-connected-order-payment-amount"), QStringLiteral("Importe"));
     form->addRow(QStringLiteral("Importe"), m_amount);
@@ -386,6 +393,16 @@ void View::build()
     column->addWidget(W::divider(this));
     m_footerHost = new QVBoxLayout;
     column->addLayout(m_footerHost);
+    // Read, the order opens on its payment when it owes, else on its
+    // first document, else on "Cerrar".
+    ZeltoTabOrder::openOn(this, [this]() -> QWidget* {
+        if (!m_model->state().detail || m_model->state().busy || !m_footer)
+            return nullptr;
+        for (const char* first : {"zelto-connected-order-payment-open", "zelto-connected-order-remission"})
+            if (auto* action = m_footer->findChild<QWidget*>(QString::fromLatin1(first)))
+                return action;
+        return m_footer->findChild<QWidget*>(QStringLiteral("zelto-connected-order-close"));
+    });
 }
 
 void View::resetConfirmation()
@@ -405,6 +422,7 @@ void View::render()
     showNotice(m_failure, m_actionFailure ? m_actionFailure : state.failure, "#c62828");
     showNotice(m_ticketOutcome, m_ticketMessage, m_ticketAccepted ? "palette(placeholder-text)" : "#c62828");
     showNotice(m_message, state.message, "#1b7f3b");
+    showNotice(m_unconfirmedCharge, unconfirmedChargeText(), "#c25e00");
     const bool change = state.changeCents && *state.changeCents >= 1;
     m_change->setVisible(change);
     if (change)
@@ -413,6 +431,7 @@ void View::render()
     if (m_summary)
         W::discard(m_summary);
     m_summary = nullptr;
+    const QString focusedDetail = ZeltoTabOrder::focusedIn(m_details);
     if (m_details)
         W::discard(m_details);
     m_details = nullptr;
@@ -421,6 +440,7 @@ void View::render()
         if (!m_paymentEditing)
             renderDetails(*state.detail);
     }
+    ZeltoTabOrder::refocus(m_details, focusedDetail);
     m_form->setVisible(state.detail && m_paymentEditing);
     renderForm();
     renderFooter();
@@ -606,7 +626,7 @@ private:
 RowList* rowList(const QStringList& headers, const QString& identifier, const QString& title, int rows,
                  LazyRows::Cell cell, std::optional<int> wrapped)
 {
-    auto* list = new RowList(headers, rows, std::move(cell), wrapped);
+    auto* list = zeltoTable<RowList>(headers, rows, std::move(cell), wrapped);
     list->setObjectName(identifier);
     list->setAccessibleName(title);
     return list;
@@ -735,8 +755,20 @@ void View::renderDetails(const Detail& detail)
     m_details->show();
 }
 
+std::optional<QString> View::unconfirmedChargeText() const
+{
+    const auto& charge = m_model->state().unconfirmedCharge;
+    if (!charge)
+        return std::nullopt;
+    return QStringLiteral("Un cobro con tarjeta de %1 en la terminal %2 el %3 no está confirmado: la terminal pudo haberlo "
+                          "cobrado. Antes de cobrar este saldo, revisa en la terminal y en el banco que la tarjeta no se "
+                          "haya cobrado.")
+        .arg(money(charge->amountCents), charge->terminal, dateText(charge->sentAt));
+}
+
 void View::renderForm()
 {
+    showNotice(m_formUnconfirmedCharge, unconfirmedChargeText(), "#c25e00");
     const Method chosen = method();
     const bool cash = chosen == Method::cash;
     m_form->setEnabled(!m_actionBusy);
@@ -794,6 +826,7 @@ void View::leave()
 
 void View::renderFooter()
 {
+    const QString focused = ZeltoTabOrder::focusedIn(m_footer);
     if (m_footer)
         W::discard(m_footer);
     m_footer = new QWidget;
@@ -814,6 +847,7 @@ void View::renderFooter()
         connect(back, &QPushButton::clicked, this, [this] {
             m_paymentEditing = false;
             render();
+            ZeltoTabOrder::refocus(m_footer, QStringLiteral("zelto-connected-order-payment-open"));
         });
         row->addWidget(back);
         row->addStretch();
@@ -903,6 +937,7 @@ void View::renderFooter()
     // A layout shows a widget added to a shown window only on the event
     // loop's next pass: the footer's buttons must be there at once.
     m_footer->show();
+    ZeltoTabOrder::refocus(m_footer, focused);
 }
 
 void View::beginPayment()
@@ -922,6 +957,8 @@ void View::beginPayment()
     m_attachmentName.reset();
     m_paymentEditing = true;
     render();
+    // The payment's first field, where the cashier types.
+    m_amount->setFocus(Qt::OtherFocusReason);
 }
 
 QCoro::Task<> View::action(std::function<QCoro::Task<>()> operation)

@@ -53,6 +53,9 @@ public:
         // The run's own journal under "--ui-testing"; tests give one.
         bool uiTesting = false;
         std::optional<ZeltoConnectedOrderJournal> journal;
+        // The sale journal read for a card charge left unconfirmed on the
+        // order; the one in the user's data folder when none.
+        std::optional<ZeltoConnectedSaleJournal> saleJournal;
         // The system clock when none.
         const ZeltoClock* clock = nullptr;
         // The order changed on the service.
@@ -131,6 +134,9 @@ private:
     // sits in.
     void leave();
     void renderForm();
+    // A card charge left unconfirmed on the order: how much, where, when,
+    // and what to check before taking this balance.
+    std::optional<QString> unconfirmedChargeText() const;
     void beginPayment();
     void resetConfirmation();
     // Runs one write or document operation of the screen, none while
@@ -175,6 +181,8 @@ private:
     QLabel* m_failure = nullptr;
     QLabel* m_ticketOutcome = nullptr;
     QLabel* m_message = nullptr;
+    QLabel* m_unconfirmedCharge = nullptr;
+    QLabel* m_formUnconfirmedCharge = nullptr;
     QWidget* m_change = nullptr;
     QLabel* m_changeValue = nullptr;
     QVBoxLayout* m_summaryHost = nullptr;

@@ -22,6 +22,7 @@
 #include "ui/ZeltoCenteredState.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoTypography.h"
 
 using ServeDiscountInbox = ZeltoConnectedServeDiscountInbox;
@@ -146,6 +147,21 @@ ServeDiscountInbox::ZeltoConnectedServeDiscountInbox(std::shared_ptr<ZeltoConnec
     column->addWidget(m_content, 1);
 
     connect(m_model, &Model::changed, this, &ServeDiscountInbox::render);
+    // Once read, the inbox opens on its first request's action, else on the
+    // list it shows.
+    ZeltoTabOrder::openOn(this, [this]() -> QWidget* {
+        if (m_content->currentIndex() == 2) {
+            // The first row's, once the rows show.
+            const QList<QPushButton*> actions = m_list->findChildren<QPushButton*>();
+            if (!actions.isEmpty())
+                return actions.first();
+        } else if (m_content->currentWidget() == m_failure) {
+            return m_retry;
+        }
+        if (m_content->currentWidget() == m_loading)
+            return nullptr;
+        return m_scopeControl->isVisible() ? m_mine : m_refresh;
+    });
     render();
     m_model->start();
 }
@@ -180,6 +196,7 @@ void ServeDiscountInbox::render()
     m_writeError->setVisible(state.writeError.has_value());
 
     const std::vector<Approval> approvals = m_model->approvals();
+    const QString focused = ZeltoTabOrder::focusedIn(m_list);
     // The rows are drawn anew with every change, so each shows its status
     // at this moment; the old ones may be running the click that led here.
     while (m_rows->count() > 1) {
@@ -206,8 +223,16 @@ void ServeDiscountInbox::render()
                                                            : QStringLiteral("Sin solicitudes"));
         m_content->setCurrentWidget(m_empty);
     }
+    ZeltoTabOrder::refocus(m_list, focused);
     m_retry->setEnabled(!state.loading);
     renderAction();
+}
+
+// A row's buttons all read alike: each is spoken with the request it acts
+// on, whose and for how much ("solicitud de Ana López por $90.00").
+QString ServeDiscountInbox::spokenRequest(const Approval& approval)
+{
+    return QStringLiteral("solicitud de %1 por %2").arg(approval.requester.name, ZeltoMoney::formatted(approval.discountCents));
 }
 
 QWidget* ServeDiscountInbox::row(const Approval& approval, QWidget* parent)
@@ -250,6 +275,7 @@ QWidget* ServeDiscountInbox::row(const Approval& approval, QWidget* parent)
     if (m_model->offersReview(approval)) {
         QPushButton* review = P::button(QStringLiteral("Revisar"),
                                     QStringLiteral("zelto-connected-discount-review-") + approval.documentId, row);
+        review->setAccessibleName(QStringLiteral("Revisar la ") + spokenRequest(approval));
         review->setEnabled(!writing);
         connect(review, &QPushButton::clicked, m_model, [model = m_model, approval] { model->review(approval); });
         line->addWidget(review, 0, Qt::AlignTop);
@@ -257,6 +283,7 @@ QWidget* ServeDiscountInbox::row(const Approval& approval, QWidget* parent)
     if (m_model->offersCancel(approval)) {
         QPushButton* cancel = P::button(QStringLiteral("Cancelar solicitud"),
                                     QStringLiteral("zelto-connected-discount-cancel-") + approval.documentId, row);
+        cancel->setAccessibleName(QStringLiteral("Cancelar la ") + spokenRequest(approval));
         cancel->setEnabled(!writing);
         cancel->setStyleSheet(QStringLiteral("QPushButton:enabled { color: #d70015; }"));
         connect(cancel, &QPushButton::clicked, m_model, [model = m_model, approval] { model->askCancel(approval); });
@@ -349,6 +376,12 @@ void ServeDiscountInbox::renderAction()
                     [this] { m_model->decide(ZeltoConnectedServeDiscountDecision::rejected); });
             connect(m_approve, &QPushButton::clicked, m_model,
                     [this] { m_model->decide(ZeltoConnectedServeDiscountDecision::approved); });
+            // The reason first, where the decision starts, then the buttons
+            // under it as they lie ("Volver" was made before it).
+            QWidget::setTabOrder(m_comment, back);
+            QWidget::setTabOrder(back, m_rejectDecision);
+            QWidget::setTabOrder(m_rejectDecision, m_approve);
+            ZeltoTabOrder::openOn(m_comment);
         }
         column->addLayout(buttons);
         if (m_commentRule)

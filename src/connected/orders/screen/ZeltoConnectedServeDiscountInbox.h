@@ -45,6 +45,7 @@ public:
 
 private:
     void render();
+    static QString spokenRequest(const Approval& approval);
     QWidget* row(const Approval& approval, QWidget* parent);
     void renderAction();
 

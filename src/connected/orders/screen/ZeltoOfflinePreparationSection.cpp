@@ -116,7 +116,10 @@ Section::ZeltoOfflinePreparationSection(Inputs inputs, QWidget* parent)
     ZeltoAccessibility::identify(m_stage, QStringLiteral("zelto-offline-stage"));
     connect(m_stage, &QPushButton::clicked, this, [this] { perform([this] { save(); }); });
     auto* again = buttonOfflinePreparationSection(QStringLiteral("Actualizar"), QStringLiteral("arrow.clockwise"), this);
-    ZeltoAccessibility::identify(again, QStringLiteral("zelto-offline-refresh"));
+    // Heard with what it reads again, beside the other "Actualizar" of
+    // the settings' data pane.
+    ZeltoAccessibility::identify(again, QStringLiteral("zelto-offline-refresh"),
+                                 QStringLiteral("Actualizar preparaciones sin conexión"));
     connect(again, &QPushButton::clicked, this, &Section::refresh);
     actions->addWidget(openRegister);
     actions->addWidget(m_stage);

@@ -78,6 +78,52 @@ QHash<QString, int64_t> deliveredAmounts(const ZeltoServeAccount& account)
     return amounts;
 }
 
+// A unit charged all that remained of it after a part was paid.
+struct Rest {
+    QString name;
+    int64_t cents = 0;
+    bool taken = false;
+};
+
+// The portion's units that are charged what remained of them, an earlier
+// part paid: by its allocations, or every delivered unit for the whole
+// account.
+std::vector<Rest> restsOf(const ZeltoServeAccount& account, const Handoff& handoff)
+{
+    std::vector<Rest> rests;
+    const std::vector<ZeltoServeAccount::BillUnit> units = account.deliveredUnits();
+    const auto add = [&](const ZeltoServeAccount::BillUnit& unit, int64_t charged) {
+        if (charged > 0 && charged == unit.amountCents && unit.amountCents < unit.originalCents)
+            rests.push_back({unit.name, charged});
+    };
+    if (!handoff.portion) {
+        for (const ZeltoServeAccount::BillUnit& unit : units)
+            add(unit, unit.amountCents);
+        return rests;
+    }
+    for (const Allocation& allocation : handoff.portion->allocations)
+        for (const ZeltoServeAccount::BillUnit& unit : units)
+            if (unit.id == allocation.unitId)
+                add(unit, allocation.amountCents);
+    return rests;
+}
+
+// Whether every unit of `line` is one of `rests` (its name, charged its
+// price), which it then takes; a line the rests do not account for whole is
+// told as it comes.
+bool takeRests(std::vector<Rest>& rests, const ZeltoConnectedSaleItem& line)
+{
+    std::vector<Rest*> found;
+    for (Rest& rest : rests)
+        if (!rest.taken && rest.name == line.name && rest.cents == line.price && int64_t(found.size()) < line.qty)
+            found.push_back(&rest);
+    if (int64_t(found.size()) != line.qty)
+        return false;
+    for (Rest* rest : found)
+        rest->taken = true;
+    return true;
+}
+
 struct Check {
     const ZeltoServeAccount& account;
     const ZeltoServeSelection& selection;
@@ -168,11 +214,13 @@ ZeltoConnectedServePrepared validatePreparation(const Prepared& prepared, const 
 
     ZeltoConnectedServePrepared result;
     std::vector<int64_t> discounts;
+    std::vector<Rest> rests = restsOf(asked.account, handoff);
     for (size_t i = 0; i < prepared.lines.size(); ++i) {
         const int64_t discount = quote.lineDiscountCents ? (*quote.lineDiscountCents)[i] : 0;
         discounts.push_back(discount);
+        const ZeltoConnectedSaleItem& line = prepared.lines[i];
         result.precheck.lines.push_back(
-            {int64_t(i), prepared.lines[i].name, prepared.lines[i].qty, quote.lines[i].gross, discount});
+            {int64_t(i), line.name, line.qty, quote.lines[i].gross, discount, takeRests(rests, line)});
     }
     result.precheck.subtotalCents = quote.subtotal;
     result.precheck.taxCents = quote.taxTotal;

@@ -32,6 +32,7 @@
 #include "printing/ZeltoConnectedPDFSheet.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 
 using namespace ZeltoOperationWidgets;
 using View = ZeltoConnectedQuotesView;
@@ -228,7 +229,7 @@ View::ZeltoConnectedQuotesView(Inputs inputs, QWidget* parent) : QWidget(parent)
     unavailableColumn->addWidget(retry, 0, Qt::AlignHCenter);
     unavailableColumn->addStretch();
     m_listPanel->addWidget(unavailable);
-    m_table = new QTableView(m_listPanel);
+    m_table = zeltoTable<QTableView>(m_listPanel);
     ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-connected-quotes-list"), QStringLiteral("Cotizaciones"));
     m_rows = new Rows(*this, m_table);
     m_table->setModel(m_rows);
@@ -762,7 +763,7 @@ QWidget* View::detailContent(const Record& quote)
     if (quote.lines) {
         column->addWidget(divider(content));
         // One table for the lines: a quote of 200 lines is one widget.
-        auto* lines = new QTableWidget(int(quote.lines->size()), 2, content);
+        auto* lines = zeltoTable<QTableWidget>(int(quote.lines->size()), 2, content);
         ZeltoAccessibility::identify(lines, QStringLiteral("zelto-connected-quote-lines"), QStringLiteral("Artículos"));
         lines->horizontalHeader()->hide();
         lines->verticalHeader()->hide();

@@ -21,6 +21,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTable.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -141,7 +142,7 @@ ZeltoConnectedSalesView::ZeltoConnectedSalesView(Inputs inputs, QWidget* parent)
     m_emptyPane = emptyState(QStringLiteral("Aún no hay ventas"), QString(), nullptr, m_results, &m_emptyTitle);
     m_emptyPane->setObjectName(QStringLiteral("zelto-connected-sales-empty"));
     m_rows = new ZeltoConnectedSalesRows(m_inputs.currency, m_inputs.locale, zoneNamed(m_inputs.timeZone), this);
-    m_table = new QTableView(m_results);
+    m_table = zeltoTable<QTableView>(m_results);
     m_table->setObjectName(QStringLiteral("zelto-connected-sales-table"));
     m_table->setAccessibleName(QStringLiteral("Ventas"));
     m_table->setModel(m_rows);

@@ -28,6 +28,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoTypography.h"
 #include "ui/ZeltoWindowFrame.h"
 
@@ -536,6 +537,7 @@ void ZeltoConnectedSaleCheckout::showContent(Content kind)
     const auto* display = m_inputs.state.receiptDisplay();
     const bool keep = kind == m_shown
         && (kind == Content::payment || (kind == Content::receipt && display && m_shownReceipt == *display));
+    const QString focused = ZeltoTabOrder::focusedIn(m_content);
     if (!keep) {
         if (m_content) {
             // The receipt panel of the same order lives on.
@@ -572,8 +574,16 @@ void ZeltoConnectedSaleCheckout::showContent(Content kind)
             break;
         }
         m_shown = kind;
-        if (m_content)
+        if (m_content) {
             m_column->addWidget(m_content);
+            // The same control of the new panel takes the focus (a status
+            // of the terminal drawn anew), else its first one as soon as it
+            // can take it (the payment and the receipt choose their own).
+            ZeltoTabOrder::refocus(m_content, focused);
+            const bool choosesItsOwn = kind == Content::payment || kind == Content::receipt;
+            if (!choosesItsOwn && !m_content->isAncestorOf(focusWidget()))
+                ZeltoTabOrder::openOn(m_content, [panel = m_content] { return ZeltoTabOrder::firstStop(panel); });
+        }
     }
     if (kind == Content::payment)
         updatePayment(*m_inputs.state.quote());
@@ -863,6 +873,12 @@ void ZeltoConnectedSaleCheckout::updatePayment(const ZeltoConnectedSaleQuoteDisp
                 rows->addWidget(amount(QStringLiteral("Cambio a entregar"), input->receivedCents() - cash->amountCents,
                                        false, rowsParent));
         }
+        // The method's fields, made anew with each method, come in Tab's
+        // order where they lie: under the method buttons, before the
+        // footer's buttons.
+        const QList<QPushButton*> methods = p.picker->findChildren<QPushButton*>();
+        if (!methods.isEmpty())
+            ZeltoTabOrder::follow(methods.last(), {p.unavailable, p.inputs, p.summary});
     }
     int height = 65;
     if (total > 0 && m_view.options) {

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "connected/sale/ZeltoConnectedReceiptActions.h"
+#include "connected/sale/ZeltoConnectedTerminalCharge.h"
 #include "connected/sale/checkout/ZeltoConnectedCheckoutForm.h"
 #include "connected/sale/checkout/ZeltoConnectedProofChooser.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutTerminalStatus.h"
@@ -43,8 +44,7 @@ public:
     static constexpr const char* kOptionsPending = "Espera a que Quembino confirme los métodos de pago.";
     // What the terminal panel says while Quembino does not answer about a
     // charge sent to the terminal.
-    static constexpr const char* kChargeUnanswered =
-        "Quembino no responde. El cobro sigue en la terminal y no se enviará de nuevo.";
+    static constexpr const char* kChargeUnanswered = ZeltoConnectedTerminalCharge::kServiceSilent;
 
     // An absent callback hides or disables what would call it.
     struct Inputs {

@@ -16,7 +16,6 @@
 #include "connected/sale/ZeltoConnectedTerminalCharge.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCheckoutParts.h"
 #include "connected/session/ZeltoCancelled.h"
-#include "connected/session/ZeltoConnectedError.h"
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -32,13 +31,6 @@ using ZeltoConnectedSaleCheckoutParts::stack;
 using ZeltoConnectedSaleCheckoutParts::textRow;
 
 constexpr auto kPollInterval = std::chrono::seconds(2);
-
-// The service could not be reached at all: no answer, refused or silent.
-bool unreachable(const std::exception& error)
-{
-    const auto* connected = dynamic_cast<const ZeltoConnectedError*>(&error);
-    return connected && connected->kind() == ZeltoConnectedError::Case::unavailable;
-}
 
 }  // namespace
 
@@ -62,7 +54,7 @@ QCoro::Task<> ZeltoConnectedSaleCheckout::acting(QPointer<ZeltoConnectedSaleChec
     } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         failure = ZeltoOperationWidgets::failureText(error);
-        unanswered = unreachable(error);
+        unanswered = ZeltoConnectedTerminalCharge::serviceSilent(error);
     }
     if (!sheet)
         co_return;
@@ -98,7 +90,7 @@ QCoro::Task<> ZeltoConnectedSaleCheckout::polling(QPointer<ZeltoConnectedSaleChe
             co_await asked;
         } catch (const std::exception& error) {
             // The next pass asks again; silence is said meanwhile.
-            unanswered = unreachable(error);
+            unanswered = ZeltoConnectedTerminalCharge::serviceSilent(error);
         } catch (...) {
         }
         if (!sheet)
@@ -182,7 +174,9 @@ QWidget* ZeltoConnectedSaleCheckout::terminalPanel(const ZeltoConnectedCheckoutT
     if (status.amountCents)
         column->addWidget(amount(QStringLiteral("Importe de tarjeta"), *status.amountCents, true, panel));
     column->addWidget(ZeltoOperationWidgets::secondary(status.message, panel));
-    if (m_inputs.terminalWait) {
+    // While the service is silent nothing is known of the terminal: only
+    // that silence is said.
+    if (m_inputs.terminalWait && !m_view.unanswered) {
         QLabel* wait = ZeltoOperationWidgets::secondary(*m_inputs.terminalWait, panel);
         wait->setObjectName(QStringLiteral("zelto-connected-sale-terminal-wait"));
         column->addWidget(wait);

@@ -207,10 +207,14 @@ QCoro::Task<> ZeltoConnectedOrderDiscountEditor::asking(QPointer<ZeltoConnectedO
     if (!sheet)
         co_return;
     sheet->m_working = false;
-    if (failure)
+    if (failure) {
         sheet->showOutcome(*failure, true);
-    else
-        sheet->showOutcome(*answer, false);
+        co_return;
+    }
+    sheet->showOutcome(*answer, false);
+    // Asked for: what is left is to read the answer and close the sheet.
+    if (auto* close = sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-discount-close")))
+        close->setFocus(Qt::OtherFocusReason);
 }
 
 void ZeltoConnectedOrderDiscountEditor::reject()

@@ -285,6 +285,9 @@ private:
     // The sheet that says what happens and asks why before a pending sale
     // is given up, or its order left owing its card part (`unpaid`).
     void confirmEnding(bool unpaid);
+    // What the order says of its charge's wait: asking the service, why it
+    // could not, or until when, with the control to consult it.
+    std::optional<QString> pendingWaitText() const;
     void presentCheckout();
     void updatePreviewTask();
     void recoverFromCart();
@@ -294,6 +297,9 @@ private:
     static QCoro::Task<> quoting(QPointer<ZeltoConnectedSaleView> view);
     static QCoro::Task<> recovering(QPointer<ZeltoConnectedSaleView> view, std::function<QCoro::Task<>()> action);
     static QCoro::Task<> leaving(QPointer<ZeltoConnectedSaleView> view, QPointer<QDialog> sheet, QString reason);
+    // The charge read again before the sheet says what the service holds
+    // of it; a sheet whose way out went meanwhile closes.
+    static QCoro::Task<> checkingBeforeLeaving(QPointer<ZeltoConnectedSaleView> view, QPointer<QDialog> sheet);
 
     ZeltoClock& m_clock;
     Inputs m_inputs;

@@ -675,13 +675,14 @@ void ZeltoConnectedSaleView::renderFooter()
     p.discard->setVisible(bool(in.onDiscardUnsent));
     p.discard->setEnabled(!m_recovering);
     const std::optional<ZeltoConnectedPendingSale>& pending = in.pendingSale;
+    const std::optional<QString> wait = pendingWaitText();
     p.pendingWays->setVisible(pending && (terminal || state == State::recovery)
                               && (pending->finding || pending->canSearch || pending->canEnd || pending->canLeaveUnpaid
-                                  || pending->waiting));
+                                  || wait));
     p.pendingFinding->setVisible(pending && pending->finding);
     p.pendingFinding->setText(pending && pending->finding ? *pending->finding : QString());
-    p.pendingWait->setVisible(pending && pending->waiting);
-    p.pendingWait->setText(pending && pending->waiting ? *pending->waiting : QString());
+    p.pendingWait->setVisible(wait.has_value());
+    p.pendingWait->setText(wait.value_or(QString()));
     p.searchPending->setVisible(pending && pending->canSearch && in.onSearchPending);
     p.searchPending->setText(m_searching ? QStringLiteral("Buscando en Quembino…")
                                          : QStringLiteral("Buscar la venta en Quembino"));

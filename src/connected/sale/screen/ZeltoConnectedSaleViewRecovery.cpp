@@ -45,7 +45,69 @@ QString unpaidCharge(const ZeltoConnectedPendingSale& pending)
                           "cliente.");
 }
 
+// What ending the sale does, as the sheet says it before asking why.
+QString endingText(const ZeltoConnectedPendingSale& pending, bool unpaid)
+{
+    if (unpaid)
+        return unpaidCharge(pending)
+            + QStringLiteral(" El pedido queda en Quembino con %1 por cobrar y la caja vuelve a vender; se guarda quién lo "
+                             "dejó así, cuándo y por qué.")
+                  .arg(ZeltoMoney::formatted(pending.unpaidCents));
+    return QStringLiteral("Quembino no registró esta venta de %1. Devuelve %2 al cliente: el cobro queda anulado y se guarda "
+                          "quién lo anuló, cuándo y por qué.")
+        .arg(ZeltoMoney::formatted(pending.totalCents), ZeltoMoney::formatted(pending.handBackCents));
+}
+
+// The sheet says what the service holds of the charge only once it was
+// read again; until then its confirmation stays off.
+const char* const kStated = "zelto-stated";
+
+// Awaits `pending`: what it failed with, as the sheets say it ("" when it
+// was cancelled), none when it did not fail; its value into `value`.
+template <typename T>
+QCoro::Task<std::optional<QString>> failureOf(QCoro::Task<T> pending, T* value = nullptr)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await pending;
+        } else {
+            T got = co_await pending;
+            if (value)
+                *value = std::move(got);
+        }
+    } catch (const ZeltoCancelled&) {
+        co_return QString();
+    } catch (const std::exception& error) {
+        co_return ZeltoOperationWidgets::failureText(error);
+    }
+    co_return std::nullopt;
+}
+
+// The sheet's confirmation, pressable once it has a reason.
+void offerConfirmation(QDialog& sheet)
+{
+    auto* reason = sheet.findChild<QLineEdit*>(QStringLiteral("zelto-connected-sale-abandon-reason"));
+    sheet.findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-abandon-confirm"))
+        ->setEnabled(!reason->text().trimmed().isEmpty());
+}
+
 }  // namespace
+
+std::optional<QString> ZeltoConnectedSaleView::pendingWaitText() const
+{
+    const std::optional<ZeltoConnectedPendingSale>& pending = m_inputs.pendingSale;
+    if (!pending)
+        return std::nullopt;
+    if (pending->checkingCharge)
+        return QStringLiteral("Consultando el cobro…");
+    // "Ver cobro en terminal" shows beside the card panel, always pressable.
+    const QString consult = QStringLiteral(" Consulta el cobro con «Ver cobro en terminal».");
+    if (pending->chargeUnread)
+        return *pending->chargeUnread + consult;
+    if (pending->waiting)
+        return *pending->waiting + QStringLiteral(" Mientras tanto, consulta el cobro con «Ver cobro en terminal».");
+    return std::nullopt;
+}
 
 void ZeltoConnectedSaleView::recoverFromCart()
 {
@@ -106,15 +168,12 @@ void ZeltoConnectedSaleView::confirmEnding(bool unpaid)
                                sheet);
     heading->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
     column->addWidget(heading);
-    const QString what =
-        unpaid ? unpaidCharge(pending)
-                     + QStringLiteral(" El pedido queda en Quembino con %1 por cobrar y la caja vuelve a vender; se guarda "
-                                      "quién lo dejó así, cuándo y por qué.")
-                           .arg(ZeltoMoney::formatted(pending.unpaidCents))
-               : QStringLiteral("Quembino no registró esta venta de %1. Devuelve %2 al cliente: el cobro queda anulado y "
-                                "se guarda quién lo anuló, cuándo y por qué.")
-                     .arg(ZeltoMoney::formatted(pending.totalCents), ZeltoMoney::formatted(pending.handBackCents));
-    auto* explanation = new QLabel(what, sheet);
+    // A charge confirmed neither way is read again before the sheet says
+    // whether the service holds its payment.
+    const bool rereads = unpaid && pending.card == ZeltoConnectedPendingSale::Card::unconfirmed
+        && bool(m_inputs.onCheckTerminal);
+    sheet->setProperty(kStated, !rereads);
+    auto* explanation = new QLabel(endingText(pending, unpaid), sheet);
     explanation->setObjectName(QStringLiteral("zelto-connected-sale-abandon-amount"));
     explanation->setWordWrap(true);
     column->addWidget(explanation);
@@ -140,8 +199,8 @@ void ZeltoConnectedSaleView::confirmEnding(bool unpaid)
     confirm->setEnabled(false);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
-    connect(reason, &QLineEdit::textChanged, confirm, [this, confirm](const QString& text) {
-        confirm->setEnabled(!text.trimmed().isEmpty() && !m_recovering);
+    connect(reason, &QLineEdit::textChanged, confirm, [this, sheet, confirm](const QString& text) {
+        confirm->setEnabled(!text.trimmed().isEmpty() && !m_recovering && sheet->property(kStated).toBool());
     });
     connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, sheet, [this, sheet, reason, refusal, confirm, unpaid] {
@@ -164,6 +223,45 @@ void ZeltoConnectedSaleView::confirmEnding(bool unpaid)
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_parts->abandonSheet = sheet;
     sheet->open();
+    if (rereads) {
+        // Laid out for the longest it may say, so that nothing moves when
+        // the answer is said.
+        explanation->setMinimumHeight(explanation->height());
+        explanation->setText(QStringLiteral("Consultando el cobro…"));
+        checkingBeforeLeaving(this, sheet);
+    }
+}
+
+QCoro::Task<> ZeltoConnectedSaleView::checkingBeforeLeaving(QPointer<ZeltoConnectedSaleView> view, QPointer<QDialog> sheet)
+{
+    const auto check = view->m_inputs.onCheckTerminal;
+    view->m_recovering = true;
+    view->render();
+    auto checking = failureOf(check());
+    const std::optional<QString> failure = co_await checking;
+    if (!view)
+        co_return;
+    view->m_recovering = false;
+    view->render();
+    if (!sheet)
+        co_return;
+    const std::optional<ZeltoConnectedPendingSale>& pending = view->m_inputs.pendingSale;
+    // Paid meanwhile, or no longer to be left owing: the order shows what
+    // became of it.
+    if (!failure && !(pending && pending->canLeaveUnpaid)) {
+        sheet->reject();
+        co_return;
+    }
+    auto* explanation = sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-amount"));
+    if (failure) {
+        explanation->setText(QStringLiteral("No se pudo consultar el cobro en Quembino, así que no se sabe si registró el "
+                                            "pago. Cierra esta ventana y vuelve a intentarlo."));
+        sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-error"))->setText(*failure);
+        co_return;
+    }
+    explanation->setText(endingText(*pending, true));
+    sheet->setProperty(kStated, true);
+    offerConfirmation(*sheet);
 }
 
 QCoro::Task<> ZeltoConnectedSaleView::leaving(QPointer<ZeltoConnectedSaleView> view, QPointer<QDialog> sheet, QString reason)
@@ -173,16 +271,9 @@ QCoro::Task<> ZeltoConnectedSaleView::leaving(QPointer<ZeltoConnectedSaleView> v
         co_return;
     view->m_recovering = true;
     view->render();
-    std::optional<QString> failure;
     QString outcome;
-    try {
-        QCoro::Task<QString> leavingTask = leave(reason);
-        outcome = co_await leavingTask;
-    } catch (const ZeltoCancelled&) {
-        failure = QString();
-    } catch (const std::exception& error) {
-        failure = ZeltoOperationWidgets::failureText(error);
-    }
+    auto leavingTask = failureOf(leave(reason), &outcome);
+    const std::optional<QString> failure = co_await leavingTask;
     if (!view)
         co_return;
     view->m_recovering = false;
@@ -190,9 +281,7 @@ QCoro::Task<> ZeltoConnectedSaleView::leaving(QPointer<ZeltoConnectedSaleView> v
     if (failure) {
         if (sheet) {
             sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-error"))->setText(*failure);
-            auto* reasonField = sheet->findChild<QLineEdit*>(QStringLiteral("zelto-connected-sale-abandon-reason"));
-            sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-abandon-confirm"))
-                ->setEnabled(!reasonField->text().trimmed().isEmpty());
+            offerConfirmation(*sheet);
         }
         co_return;
     }

@@ -39,6 +39,12 @@ struct ZeltoConnectedPendingSale {
     // why, until when and what can be done meanwhile.
     std::optional<QDateTime> leaveUnpaidFrom;
     std::optional<QString> waiting;
+    // A charge sent before the register started is asked about before
+    // anything is said of it: meanwhile `checkingCharge`, and when that read
+    // could not be made, `chargeUnread` says why in place of `waiting`,
+    // until a read answers.
+    bool checkingCharge = false;
+    std::optional<QString> chargeUnread;
     // What the last search found, for the cashier.
     std::optional<QString> finding;
 

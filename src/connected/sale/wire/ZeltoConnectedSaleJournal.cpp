@@ -216,6 +216,38 @@ bool ZeltoConnectedSaleJournal::linkedElsewhere(const Entry& entry, const QStrin
     });
 }
 
+std::optional<ZeltoConnectedSaleJournal::Entry> ZeltoConnectedSaleJournal::unconfirmedChargeLeftOwing(
+    const QString& orderID, const ZeltoConnectedOwner& reader) const
+{
+    if (!validIdentifier(orderID))
+        return std::nullopt;
+    return withDatabase([&](ZeltoSqlite& db) -> std::optional<Entry> {
+        // Rows given up are few and never indexed: the state is tested
+        // before any payload is read.
+        auto statement = db.prepare("SELECT id, owner_key, revision, payload FROM sale_intents\n"
+                                    "WHERE state = 5 AND json_extract(CAST(payload AS TEXT), "
+                                    "'$.abandonment.linkedOrderID') = ?");
+        statement.bind(1, orderID);
+        std::optional<Entry> found;
+        while (statement.step()) {
+            const QUuid id = QUuid::fromString(statement.text(0));
+            const int64_t revision = statement.int64(2);
+            const auto payload = decode(statement.blob(3));
+            if (id.isNull() || revision < 1 || !payload || payload->key != key(id, statement.text(1))
+                || !valid(*payload, State::rejected))
+                failJournal(Failure::Case::storage);
+            const auto& left = payload->abandonment;
+            const auto terminal = payload->paymentPlan ? payload->paymentPlan->terminal : std::nullopt;
+            const bool unconfirmed = left && left->orderKept && terminal && terminal->sendClaimed
+                && !terminal->confirmedNoCharge;
+            const bool sameCompany = payload->recordedBy && payload->recordedBy->tenantId == reader.destination.tenantId;
+            if (unconfirmed && sameCompany && (!found || found->payload.abandonment->at < left->at))
+                found = Entry{id, reader, State::rejected, revision, *payload};
+        }
+        return found;
+    });
+}
+
 std::optional<ZeltoConnectedSaleJournal::Entry> ZeltoConnectedSaleJournal::pending(const ZeltoConnectedOwner& owner) const
 {
     return load(owner, "state IN (0, 1, 2, 3)", {});

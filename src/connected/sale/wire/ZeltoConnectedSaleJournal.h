@@ -305,6 +305,12 @@ public:
     std::optional<RegisterEntry> registerPending(const ZeltoConnectedOwner& reader) const;
     // Whether another sale of the register is linked to that service order.
     bool linkedElsewhere(const Entry& entry, const QString& serverOrderID) const;
+    // The sale of `reader`'s company on this computer whose order `orderID`
+    // was kept owing a card charge that left and was confirmed neither way
+    // (the last one so, should there be several): its record names the
+    // terminal, the amount and when it left. Nothing for an order id that is
+    // not a valid identifier.
+    std::optional<Entry> unconfirmedChargeLeftOwing(const QString& orderID, const ZeltoConnectedOwner& reader) const;
 
     // Records a sale before anything is sent; the same draft with the same
     // content returns the row already there.

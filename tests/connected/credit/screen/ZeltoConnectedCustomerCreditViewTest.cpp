@@ -174,7 +174,7 @@ TEST_F(CustomerCreditViewTest, TheWheelOverThePaymentFormScrollsRatherThanChange
     EXPECT_EQ(method->currentIndex(), 0) << "cash stays cash";
     EXPECT_GT(scroll->verticalScrollBar()->value(), before) << "the sheet scrolled instead";
 
-    method->setFocus();
+    method->setFocus(Qt::MouseFocusReason);
     turn();
     EXPECT_EQ(method->currentIndex(), 1) << "chosen, the picker takes the wheel";
 }

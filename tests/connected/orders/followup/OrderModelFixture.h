@@ -4,12 +4,15 @@
 #include <memory>
 #include <optional>
 
+#include <QDir>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include "connected/gateway/GatewayTestFixture.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/orders/followup/ZeltoConnectedOrderModel.h"
 #include "connected/orders/wire/ZeltoConnectedOrderError.h"
+#include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "support/FakeClock.h"
 #include "support/FakeServiceSales.h"
 
@@ -104,10 +107,46 @@ public:
 
     Journal journal() const { return Journal(folder.filePath("pedidos/operaciones-pedido.sqlite3")); }
     std::optional<Journal::Entry> row() const { return journal().pending(order.documentID, owner()); }
+    ZeltoConnectedSaleJournal saleJournal() const
+    {
+        QDir().mkpath(folder.filePath("ventas"));
+        return ZeltoConnectedSaleJournal(folder.filePath("ventas/ventas.sqlite3"), &clock);
+    }
+
+    // The register's card sale of the order, `cents` sent to the Clip
+    // terminal "Caja 1" and confirmed neither way, the order then left
+    // owing it, as the sale journal keeps it: the provider named the
+    // charge and never answered, or (`named` false) never named it.
+    void leaveChargeUnconfirmed(int64_t cents, bool named = true)
+    {
+        const ZeltoConnectedSaleJournal sales = saleJournal();
+        ZeltoConnectedSaleJournal::Preparation sale{QUuid::createUuid(), owner(), "shift-1", cents, 0, "{\"quote\":1}",
+                                                   std::nullopt, false, std::nullopt, nullptr, QString("Ana")};
+        sale.paymentPlan = ZeltoConnectedSaleJournal::PaymentPlan{
+            "card", 0, 0, ZeltoConnectedSaleJournal::Terminal{"clip", "clip:T-1", "Caja 1", cents, {}, false, {}, false, false}};
+        sale.makeBody = [cents](const QString& key) {
+            ZeltoConnectedSaleCreateRequest request;
+            request.lines = {{7, "CAF", "Café", cents, 1, "standard", {}, {}}};
+            request.expectedTotalCents = cents;
+            request.expectedQuoteHash = QString(64, 'c');
+            request.idempotencyKey = key;
+            return ZeltoConnectedSaleWire::encode(request);
+        };
+        auto claim = sales.claim(sales.prepare(sale), false);
+        sales.link(claim, order.documentID);
+        sales.claimTerminalSend(claim, order.folio);
+        if (named)
+            sales.identifyTerminalSend(claim, "pinpad-00000001");
+        ZeltoConnectedSaleJournal::Abandonment left{"user-1", QString("Ana"), 1.8e9, "La terminal no respondió",
+                                                    std::nullopt, false};
+        left.chargeInDoubt = named;
+        sales.leaveUnpaid(claim, left);
+    }
 
     std::unique_ptr<Model> makeModel(bool readOnly = false)
     {
-        return std::make_unique<Model>(order.documentID, scope(), *transport, journal(), readOnly, false, nullptr, &clock);
+        return std::make_unique<Model>(order.documentID, scope(), *transport, journal(), readOnly, false, nullptr, &clock,
+                                       saleJournal());
     }
     // A model that has loaded the order.
     std::unique_ptr<Model> loaded(bool readOnly = false)

@@ -198,6 +198,7 @@ public:
         inputs.scope = scope();
         inputs.transport = &*transport;
         inputs.journal = journal();
+        inputs.saleJournal = saleJournal();
         inputs.clock = &clock;
         inputs.readOnly = readOnly;
         inputs.timeZone = QString("America/Mexico_City");
@@ -263,6 +264,53 @@ TEST_F(OrderDetailViewTest, ACashPaymentOnAccountFromTheScreen)
     EXPECT_EQ(view->model().state().changeCents, 7950);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+}
+
+// An order left owing a card charge confirmed neither way: its sheet and
+// its "Registrar abono" say how much, on which terminal and when, and what
+// to check before taking the balance, a payment on account included, until
+// the order shows the terminal's payment. A charge the provider said it did
+// not take is not spoken of.
+TEST_F(OrderDetailViewTest, ACardChargeLeftUnconfirmedIsSaidUntilTheOrderShowsIt)
+{
+    struct Case {
+        const char* name;
+        bool named;
+    };
+    for (const Case& c : {Case{"the provider never answered", true}, Case{"the provider never named it", false}}) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // $400.00 of the order's $1,000.00 was its card part.
+        leaveChargeUnconfirmed(40000, c.named);
+        auto view = makeView();
+        const QString said = QStringLiteral("Un cobro con tarjeta de $400.00 en la terminal Clip Caja 1 el %1 no está "
+                                            "confirmado: la terminal pudo haberlo cobrado. Antes de cobrar este saldo, "
+                                            "revisa en la terminal y en el banco que la tarjeta no se haya cobrado.")
+                                 .arg(view->dateText(clock.now()));
+        auto* onSheet = find<QLabel>(*view, "zelto-connected-order-unconfirmed-charge");
+        auto* onForm = find<QLabel>(*view, "zelto-connected-order-payment-unconfirmed-charge");
+        EXPECT_TRUE(onSheet->isVisible());
+        EXPECT_EQ(onSheet->text(), said);
+        click(*view, "zelto-connected-order-payment-open");
+        EXPECT_TRUE(onForm->isVisible()) << "said where the payment is taken";
+        EXPECT_EQ(onForm->text(), said);
+        EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+        // Half paid on account in cash: the charge is still unconfirmed.
+        auto* amount = find<QLineEdit>(*view, "zelto-connected-order-payment-amount");
+        amount->clear();
+        QTest::keyClicks(amount, "500");
+        find<QCheckBox>(*view, "zelto-connected-order-payment-confirmed")->setChecked(true);
+        click(*view, "zelto-connected-order-payment-submit");
+        settle(*view);
+        EXPECT_EQ(appliedPayments(), 1);
+        EXPECT_TRUE(onSheet->isVisible());
+        // The terminal's answer reaches the order: nothing is left to say.
+        sales->settleChargeElsewhere(order.documentID, 40000);
+        click(*view, "zelto-connected-order-refresh");
+        settle(*view);
+        EXPECT_FALSE(onSheet->isVisible());
+        EXPECT_EQ(view->model().state().unconfirmedCharge, std::nullopt);
+    }
 }
 
 TEST_F(OrderDetailViewTest, AnEditUnticksTheConfirmation)

@@ -202,7 +202,10 @@ TEST_F(DiscountInboxTest, ASupervisorOpensWhereARequestWaitsForThem)
         EXPECT_EQ(state().readError, std::nullopt);
         EXPECT_EQ(approvals->reads(), c.reads);
         if (c.opensOn == List::pending) {
-            EXPECT_NE(button("zelto-connected-discount-review-apr-1"), nullptr);
+            ASSERT_NE(button("zelto-connected-discount-review-apr-1"), nullptr);
+            // Each row's "Revisar" is heard with whose request it opens.
+            EXPECT_EQ(button("zelto-connected-discount-review-apr-1")->accessibleName(),
+                      QStringLiteral("Revisar la solicitud de Beto por $6.25"));
             ASSERT_NE(button("zelto-connected-discount-scope-pending"), nullptr);
             EXPECT_TRUE(button("zelto-connected-discount-scope-pending")->isChecked());
             // The quiet reads follow the list it opened on.

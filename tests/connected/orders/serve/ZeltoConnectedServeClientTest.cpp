@@ -299,6 +299,44 @@ TEST_F(ZeltoConnectedServeClientTest, EachPortionIsPricedWhereItsPathSays)
     EXPECT_EQ(whole.handoff.portion->allocations.at(0).amountCents, 4000);
 }
 
+// An article whose part was paid before (34.00 of its 40.00 left) is
+// charged its rest by every path that takes all it owes, and its line says
+// so; a whole article's line does not, nor a share that takes less.
+TEST_F(ZeltoConnectedServeClientTest, ALineTakingWhatRemainedOfAnArticleIsItsRest)
+{
+    floor.accounts[0].rounds[0].lines[0].units[0].remainingCents = 3400;
+    mesa = account("acc-4");
+    const QString u1 = "acc-4-u1", u2 = "acc-4-u2";
+    struct Case {
+        const char* name;
+        Selection selection;
+        bool withCustomer;
+        // "name total rest" of each line.
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"articles, priced by the service", Selection::units({u1, u2}), false,
+         {"Platillo 1 3400 rest", "Platillo 2 3500 whole"}},
+        {"articles, priced here", Selection::units({u1, u2}), true, {"Platillo 1 3400 rest", "Platillo 2 3500 whole"}},
+        {"the whole table", Selection::full(), false,
+         {"Platillo 1 3400 rest", "Platillo 2 3500 whole", "Platillo 3 2500 whole"}},
+        {"the whole table, priced here", Selection::full(), true,
+         {"Platillo 1 3400 rest", "Platillo 2 3500 whole", "Platillo 3 2500 whole"}},
+        {"half of the rest", Selection::unitShares({{u1, 2}}), false, {"Platillo 1 1700 whole"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ZeltoConnectedCheckoutCustomer> customer;
+        if (c.withCustomer)
+            customer = ana;
+        QStringList lines;
+        for (const ZeltoServePrecheck::Line& line : prepare(c.selection, 0, std::nullopt, customer).precheck.lines)
+            lines << QStringLiteral("%1 %2 %3").arg(line.name, QString::number(line.totalCents),
+                                                    line.rest ? QStringLiteral("rest") : QStringLiteral("whole"));
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST_F(ZeltoConnectedServeClientTest, TipAndTableDiscountTravelAsAsked)
 {
     prepare(Selection::full(), 1, 0);

@@ -486,6 +486,45 @@ TEST(ZeltoConnectedSaleCheckout, TheTerminalPanelSaysWhyTheChargeWaits)
     EXPECT_TRUE(canCheck) << "what can be done meanwhile";
 }
 
+// While Quembino does not answer about a charge at the terminal, nothing is
+// known of the terminal: the panel says only that the service is silent and
+// that the charge is not sent again, and says the wait again once it answers.
+TEST(ZeltoConnectedSaleCheckout, WhileQuembinoIsSilentThePanelSaysOnlyThat)
+{
+    const QString wait = QStringLiteral("La terminal aún no responde. Si no responde, podrás dejar el pedido con saldo "
+                                        "pendiente a partir de las 12:02.");
+    Checkout checkout;
+    Sheet::Inputs inputs = checkout.inputs(ZeltoConnectedSaleState::quoted(quote("q-1", 10000)));
+    inputs.terminalStatus = pending("F-1");
+    inputs.terminalWait = wait;
+    bool silent = true;
+    inputs.onPollTerminal = [&]() -> QCoro::Task<> {
+        ++checkout.polls;
+        // A request to a stopped service hangs until its time-out.
+        co_await checkout.gate.sleep(15s);
+        if (silent)
+            throw ZeltoConnectedError::unavailable();
+    };
+    checkout.open(inputs);
+    EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-wait"), wait);
+    checkout.clock.advance(2s);
+    EXPECT_EQ(checkout.polls, 1);
+    checkout.gate.advance(15s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-unanswered"), QString::fromUtf8(Sheet::kChargeUnanswered));
+    EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-wait"), QString()) << "nothing said of the terminal";
+    // The next pass hangs as well: the silence is still all that is said.
+    checkout.clock.advance(2s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checkout.polls, 2);
+    EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-wait"), QString());
+    silent = false;
+    checkout.gate.advance(15s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-unanswered"), QString());
+    EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-wait"), wait);
+}
+
 TEST(ZeltoConnectedSaleCheckout, APollPassIsSkippedWhileAnotherActionRuns)
 {
     Checkout checkout;

@@ -1,14 +1,17 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "connected/sale/screen/ZeltoConnectedOrderDiscountEditor.h"
 #include "domain/ZeltoError.h"
 #include "support/FakeClock.h"
+#include "support/WheelCheck.h"
 
 namespace {
 
@@ -127,6 +130,30 @@ TEST(ZeltoConnectedOrderDiscountEditor, ARefusedApplyStaysOpenWithItsMessage)
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_TRUE(sheet.failed());
     EXPECT_EQ(outcomeText(sheet), QStringLiteral("Agrega productos."));
+}
+
+TEST(ZeltoConnectedOrderDiscountEditor, TheWheelLeavesTheTypeItOpensOnUntilItIsChosen)
+{
+    ZeltoConnectedOrderDiscountEditor sheet(std::nullopt, QString(), std::nullopt,
+                                            [](const Discount&, const QString&) -> QCoro::Task<> { co_return; });
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    auto* type = childOrderDiscountEditor<QComboBox>(sheet, "zelto-connected-discount-method");
+    ASSERT_TRUE(type->hasFocus()) << "the sheet opens on its type";
+    const auto turnDown = [type] {
+        for (int notch = 0; notch < 3; ++notch)
+            WheelCheck::turn(*type, -120);
+    };
+    turnDown();
+    EXPECT_EQ(sheet.method(), Method::none) << "nobody chose the type";
+
+    // Tabbed away and back, the type is the person's to turn.
+    QTest::keyClick(type, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_TRUE(type->hasFocus());
+    turnDown();
+    EXPECT_EQ(sheet.method(), Method::percent);
 }
 
 TEST(ZeltoConnectedOrderDiscountEditor, WithoutARequestActionOffersNoApproval)

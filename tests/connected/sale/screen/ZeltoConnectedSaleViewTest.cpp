@@ -14,9 +14,21 @@
 #include "connected/sale/screen/ZeltoConnectedSaleView.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
+#include "support/LayoutCheck.h"
 #include "support/SpokenNames.h"
 
 namespace {
+
+// A card sale's $11.60 that may be left owing (`leavable`), its card `card`.
+ZeltoConnectedPendingSale owingCard(ZeltoConnectedPendingSale::Card card, bool leavable = true)
+{
+    ZeltoConnectedPendingSale pending;
+    pending.totalCents = 1160;
+    pending.card = card;
+    pending.canLeaveUnpaid = leavable;
+    pending.unpaidCents = 1160;
+    return pending;
+}
 
 // MARK: - Footer
 
@@ -691,12 +703,7 @@ TEST_F(SaleViewTest, TheCardLeftOwingIsCalledUnchargedOnlyOnTheProvidersWord)
     in.onLeaveUnpaid = [](const QString&) -> QCoro::Task<QString> { co_return QString(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZeltoConnectedPendingSale pending;
-        pending.totalCents = 1160;
-        pending.card = c.card;
-        pending.canLeaveUnpaid = true;
-        pending.unpaidCents = 1160;
-        in.pendingSale = pending;
+        in.pendingSale = owingCard(c.card);
         view.setInputs(in);
         EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-pending-wait")));
         click(QStringLiteral("zelto-connected-sale-leave-unpaid"));
@@ -720,7 +727,121 @@ TEST_F(SaleViewTest, TheCardLeftOwingIsCalledUnchargedOnlyOnTheProvidersWord)
     view.setInputs(in);
     EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-leave-unpaid")));
     ASSERT_TRUE(shown(QStringLiteral("zelto-connected-sale-pending-wait")));
-    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-pending-wait"))->text(), waiting);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-pending-wait"))->text(),
+              waiting + QStringLiteral(" Mientras tanto, consulta el cobro con «Ver cobro en terminal»."));
+}
+
+// A charge sent before the register started is spoken of only once the
+// service answered about it: meanwhile the order says it asks, offers no way
+// out, and when the service could not be asked it says only that, pointing
+// to the control beside it that asks again.
+TEST_F(SaleViewTest, AChargeNotYetAskedAboutIsNotSpokenOf)
+{
+    using Card = ZeltoConnectedPendingSale::Card;
+    const QString silent = QStringLiteral("Quembino no responde. El cobro sigue en la terminal y no se enviará de nuevo.");
+    struct Case {
+        const char* name;
+        bool checking;
+        std::optional<QString> unread;
+        QString said;
+    };
+    const std::vector<Case> cases = {
+        {"being asked about", true, std::nullopt, QStringLiteral("Consultando el cobro…")},
+        {"the service silent", false, silent, silent + QStringLiteral(" Consulta el cobro con «Ver cobro en terminal».")},
+    };
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.state = State::recovery(QStringLiteral("Consultando el cobro…"));
+    in.terminalStatus = terminal();
+    in.onLeaveUnpaid = [](const QString&) -> QCoro::Task<QString> { co_return QString(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoConnectedPendingSale pending = owingCard(Card::unconfirmed, false);
+        pending.checkingCharge = c.checking;
+        pending.chargeUnread = c.unread;
+        in.pendingSale = pending;
+        view.setInputs(in);
+        EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-leave-unpaid")));
+        ASSERT_TRUE(shown(QStringLiteral("zelto-connected-sale-pending-wait")));
+        EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-pending-wait"))->text(), c.said);
+        EXPECT_TRUE(shown(QStringLiteral("zelto-connected-sale-terminal-open")));
+        EXPECT_TRUE(find<QPushButton>(QStringLiteral("zelto-connected-sale-terminal-open"))->isEnabled());
+    }
+}
+
+// Before the sheet that leaves the order owing says what the service holds
+// of a charge confirmed neither way, the charge is read again: until the
+// answer the sheet says it asks and takes no confirmation; a payment found
+// meanwhile closes it (the order shows its sale), a read that fails says
+// nothing of the payment.
+TEST_F(SaleViewTest, TheSheetThatLeavesAChargeInDoubtReadsItAgainFirst)
+{
+    using Card = ZeltoConnectedPendingSale::Card;
+    const QString unconfirmed =
+        QStringLiteral("No se pudo confirmar si la tarjeta se cobró: Quembino no registra el pago, pero la terminal pudo "
+                       "haberlo cobrado. Revisa el registro de la terminal y el del banco antes de volver a cobrarle al "
+                       "cliente. El pedido queda en Quembino con $11.60 por cobrar y la caja vuelve a vender; se guarda "
+                       "quién lo dejó así, cuándo y por qué.");
+    enum class Answer { stillUnpaid, paid, unanswered };
+    struct Case {
+        const char* name;
+        Answer answer;
+        // The sheet after the answer: open, what it says, what it refuses with.
+        bool open;
+        QString said;
+        QString refusal;
+    };
+    const std::vector<Case> cases = {
+        {"still without the payment", Answer::stillUnpaid, true, unconfirmed, QString()},
+        {"paid meanwhile", Answer::paid, false, QString(), QString()},
+        {"the service silent", Answer::unanswered, true,
+         QStringLiteral("No se pudo consultar el cobro en Quembino, así que no se sabe si registró el pago. Cierra esta "
+                        "ventana y vuelve a intentarlo."),
+         ZeltoConnectedError::unavailable().description()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+        in.state = State::recovery(QStringLiteral("Esperando el pago en la terminal."));
+        in.terminalStatus = terminal();
+        in.pendingSale = owingCard(Card::unconfirmed);
+        in.onLeaveUnpaid = [](const QString&) -> QCoro::Task<QString> { co_return QString(); };
+        int checks = 0;
+        in.onCheckTerminal = [&, in]() -> QCoro::Task<> {
+            ++checks;
+            co_await service.sleep(1s);
+            if (c.answer == Answer::unanswered)
+                throw ZeltoConnectedError::unavailable();
+            if (c.answer == Answer::paid) {
+                View::Inputs paid = in;
+                paid.state = State::receipt({});
+                paid.terminalStatus.reset();
+                paid.pendingSale.reset();
+                view.setInputs(paid);
+            }
+        };
+        view.setInputs(in);
+        click(QStringLiteral("zelto-connected-sale-leave-unpaid"));
+        QDialog* sheet = view.findChild<QDialog*>(QStringLiteral("zelto-connected-sale-abandon-sheet"));
+        ASSERT_NE(sheet, nullptr);
+        auto* said = sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-amount"));
+        auto* confirm = sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-abandon-confirm"));
+        EXPECT_EQ(checks, 1) << "read again as the sheet opens";
+        EXPECT_EQ(said->text(), QStringLiteral("Consultando el cobro…"));
+        sheet->findChild<QLineEdit*>(QStringLiteral("zelto-connected-sale-abandon-reason"))->setText(QStringLiteral("Sin respuesta"));
+        EXPECT_FALSE(confirm->isEnabled()) << "nothing is confirmed before the service said what it holds";
+        service.advance(1s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        sheet = view.findChild<QDialog*>(QStringLiteral("zelto-connected-sale-abandon-sheet"));
+        EXPECT_EQ(sheet && sheet->isVisible(), c.open);
+        if (!c.open)
+            continue;
+        EXPECT_EQ(said->text(), c.said);
+        EXPECT_EQ(LayoutCheck::faults(*sheet), QStringList()) << "said whole, in the room kept for it";
+        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-error"))->text(), c.refusal);
+        EXPECT_EQ(confirm->isEnabled(), c.refusal.isEmpty());
+        sheet->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(SaleViewTest, AnAnswerKeptBeforeTheCheckoutOpenedStaysWhileOneInFlightIsDropped)

@@ -65,6 +65,20 @@ std::string outcome(const auto& call)
     }
 }
 
+// A card sale up to its charge: the order linked and the charge claimed as
+// sent; then named by the provider.
+void sendCharge(const Journal& journal, Journal::Claim& claim)
+{
+    journal.link(claim, "ord-1");
+    journal.claimTerminalSend(claim, "A-17");
+}
+
+void nameCharge(const Journal& journal, Journal::Claim& claim)
+{
+    sendCharge(journal, claim);
+    journal.identifyTerminalSend(claim, "pinpad-1");
+}
+
 // Holds a claim on the sale of `arguments[0]`, says "claimed", then waits to
 // be killed.
 ZELTO_TEST_CHILD(claimSaleAndWait)
@@ -568,30 +582,19 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, OnlyAChargeTheProviderNeverAnsw
         std::function<void(const Journal&, Journal::Claim&)> reach;
         std::string outcome;
     };
-    const auto sent = [](const Journal& j, Journal::Claim& c) {
-        j.link(c, "ord-1");
-        j.claimTerminalSend(c, "A-17");
-    };
     const std::vector<Case> cases = {
-        {"charge named, never answered",
-         [&](const Journal& j, Journal::Claim& c) {
-             sent(j, c);
-             j.identifyTerminalSend(c, "pinpad-1");
-         },
-         "done"},
+        {"charge named, never answered", nameCharge, "done"},
         {"its cancellation asked, never answered",
-         [&](const Journal& j, Journal::Claim& c) {
-             sent(j, c);
-             j.identifyTerminalSend(c, "pinpad-1");
+         [](const Journal& j, Journal::Claim& c) {
+             nameCharge(j, c);
              j.claimTerminalCancel(c);
          },
          "done"},
         {"charge never sent", [](const Journal& j, Journal::Claim& c) { j.link(c, "ord-1"); }, "explicitRecoveryRequired"},
-        {"charge sent, never named", sent, "explicitRecoveryRequired"},
+        {"charge sent, never named", sendCharge, "explicitRecoveryRequired"},
         {"charge confirmed not charged",
-         [&](const Journal& j, Journal::Claim& c) {
-             sent(j, c);
-             j.identifyTerminalSend(c, "pinpad-1");
+         [](const Journal& j, Journal::Claim& c) {
+             nameCharge(j, c);
              j.confirmTerminalNotCharged(c, "pinpad-1");
          },
          "explicitRecoveryRequired"},
@@ -617,6 +620,50 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, OnlyAChargeTheProviderNeverAnsw
         EXPECT_EQ(row->abandonment(), kept);
         EXPECT_EQ(row->terminal(), before.terminal()) << "the charge's record, its intent id with it";
         EXPECT_EQ(here.pending(ownerJournalTransitions()), std::nullopt);
+    }
+}
+
+// An order left owing a card charge that left and was confirmed neither
+// way is found by its order, for whoever of the company looks at it; an
+// order whose charge never left, or which the provider said it did not
+// take, is not.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AnOrderLeftOwingAnUnconfirmedChargeIsFoundByItsOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const Journal&, Journal::Claim&)> reach;
+        bool inDoubt;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"charge named, never answered", nameCharge, true, true},
+        {"charge sent, never named", sendCharge, false, true},
+        {"charge never sent", [](const Journal& j, Journal::Claim& c) { j.link(c, "ord-1"); }, false, false},
+        {"charge confirmed not charged",
+         [](const Journal& j, Journal::Claim& c) {
+             nameCharge(j, c);
+             j.confirmTerminalNotCharged(c, "pinpad-1");
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal::Abandonment left{"U1", "Ana", 1.8e9, "La terminal no respondió", std::nullopt, false};
+        left.chargeInDoubt = c.inDoubt;
+        QTemporaryDir place;
+        const Journal here(place.filePath("ventas.sqlite3"));
+        auto claim = here.claim(here.prepare(preparation(true)), false);
+        c.reach(here, claim);
+        ASSERT_EQ(outcome([&] { here.leaveUnpaid(claim, left); }), "done");
+        const auto found = here.unconfirmedChargeLeftOwing("ord-1", ownerJournalTransitions("U2"));
+        EXPECT_EQ(found.has_value(), c.found);
+        if (found) {
+            EXPECT_EQ(found->terminal(), claim.entry().terminal());
+        }
+        EXPECT_EQ(here.unconfirmedChargeLeftOwing("ord-2", ownerJournalTransitions()), std::nullopt);
+        ZeltoConnectedOwner elsewhere = ownerJournalTransitions();
+        elsewhere.destination.tenantId = "t2";
+        EXPECT_EQ(here.unconfirmedChargeLeftOwing("ord-1", elsewhere), std::nullopt) << "another company's";
     }
 }
 

@@ -20,6 +20,7 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoTabOrder.h"
 #include "ui/ZeltoTypography.h"
 
 namespace {
@@ -109,6 +110,7 @@ ZeltoConnectedKioskOrdersView::ZeltoConnectedKioskOrdersView(Inputs inputs, QWid
     m_search = new QLineEdit(m_inbox);
     m_search->setPlaceholderText(QStringLiteral("Buscar folio de Zuzud"));
     ZeltoAccessibility::identify(m_search, QStringLiteral("zelto-connected-kiosk-folio"), m_search->placeholderText());
+    ZeltoTabOrder::openOn(m_search);
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_state.folio = text;
         m_state.invalidFolio = false;

@@ -70,7 +70,9 @@ private:
 
 QString ZeltoConnectedServePrecheckPDF::lineText(const ZeltoServePrecheck::Line& line, bool byAmount)
 {
-    return byAmount ? line.name : QString(QString::number(line.quantity) + QStringLiteral(" × ") + line.name);
+    if (byAmount || (line.rest && line.quantity == 1))
+        return line.named();
+    return QString::number(line.quantity) + QStringLiteral(" × ") + line.named();
 }
 
 ZeltoConnectedDocument ZeltoConnectedServePrecheckPDF::make(

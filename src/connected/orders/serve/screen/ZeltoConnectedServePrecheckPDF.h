@@ -17,8 +17,11 @@ namespace ZeltoConnectedServePrecheckPDF {
 
 constexpr int kLinesPerPage = 21;
 
-// A line as the pre-check names it. A part paid by amount takes what it
-// covers of each unit, whole or not, so its lines are named without a count.
+// A line as the pre-check names it, on the screen, in the PDF and on the
+// ticket alike. A part paid by amount takes what it covers of each unit,
+// whole or not, so its lines are named without a count; what remained of an
+// article paid in part before is named as its rest ("Pastel (resto)"),
+// never as one whole article.
 QString lineText(const ZeltoServePrecheck::Line& line, bool byAmount);
 
 // Dated `now` in the business's zone (this computer's without a business).

@@ -20,6 +20,7 @@
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoProgressRing.h"
+#include "ui/ZeltoTabOrder.h"
 
 using View = ZeltoConnectedServeView;
 using Selection = ZeltoServeSelection;
@@ -103,6 +104,7 @@ View::ZeltoConnectedServeView(Inputs inputs, ZeltoClock& clock, ZeltoThermalPrin
     m_search->setObjectName(QStringLiteral("zelto-connected-serve-search"));
     m_search->setPlaceholderText(QStringLiteral("Buscar mesa o comanda"));
     m_search->setAccessibleName(m_search->placeholderText());
+    ZeltoTabOrder::openOn(m_search);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         update([&](State& state) { state.query = text; });
     });

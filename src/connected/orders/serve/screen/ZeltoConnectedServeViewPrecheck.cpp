@@ -178,8 +178,9 @@ QCoro::Task<> View::printPrecheck(QPointer<View> self, ZeltoConnectedServePrepar
         if (!self)
             co_return;
         ZeltoThermalTicket::Precheck ticket;
+        const bool byAmount = self->m_state.previewOptions && self->m_state.previewOptions->mode == Mode::amount;
         for (const auto& line : prepared.precheck.lines)
-            ticket.lines.push_back({line.name, line.quantity, line.totalCents});
+            ticket.lines.push_back({ZeltoConnectedServePrecheckPDF::lineText(line, byAmount), line.totalCents});
         ticket.subtotalCents = prepared.precheck.subtotalCents;
         ticket.taxCents = prepared.precheck.taxCents;
         ticket.tipCents = prepared.precheck.tipCents;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -105,6 +106,21 @@ protected:
         field->selectAll();
         field->insert(text);
         QApplication::processEvents();
+    }
+
+    // The pre-check asked for with `options`, once shown: the texts of its
+    // lines, which name the table's "Platillo"s.
+    QStringList precheckLines(const View::Options& options)
+    {
+        view->setOptions(options);
+        view->requestPreview();
+        EXPECT_TRUE(view->state().preview) << view->state().previewError.value_or(QString()).toStdString();
+        QApplication::processEvents();
+        QStringList lines;
+        for (QLabel* label : find<QWidget>("zelto-connected-serve-precheck-result")->findChildren<QLabel*>())
+            if (label->text().contains("Platillo"))
+                lines << label->text();
+        return lines;
     }
 
     // Moves the clock; widgets a redraw made show once the loop turns.

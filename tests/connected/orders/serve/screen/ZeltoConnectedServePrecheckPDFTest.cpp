@@ -79,6 +79,38 @@ TEST(ZeltoConnectedServePrecheckPDFTest, APartByAmountNamesItsLinesWithoutACount
     EXPECT_TRUE(whole.contains(QStringLiteral("2 × Café americano")));
 }
 
+// What remained of an article paid in part is named as its rest, never as
+// one whole article: on the screen, in the PDF and on the ticket, which all
+// take these words.
+TEST(ZeltoConnectedServePrecheckPDFTest, TheRestOfAnArticleIsNamedAsItsRest)
+{
+    struct Case {
+        const char* name;
+        ZeltoServePrecheck::Line line;
+        bool byAmount;
+        QString text;
+    };
+    const QString cake = QStringLiteral("Rebanada de pastel de chocolate");
+    const Case cases[] = {
+        {"whole articles", {0, QStringLiteral("Café americano"), 2, 7000, 0, false}, false,
+         QStringLiteral("2 × Café americano")},
+        {"one article's rest", {0, cake, 1, 5900, 0, true}, false, cake + QStringLiteral(" (resto)")},
+        {"two articles' rests", {0, cake, 2, 11800, 0, true}, false, QStringLiteral("2 × ") + cake + QStringLiteral(" (resto)")},
+        {"a part by amount", {0, cake, 1, 600, 0, false}, true, cake},
+        {"a rest paid by amount", {0, cake, 1, 5900, 0, true}, true, cake + QStringLiteral(" (resto)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZeltoConnectedServePrecheckPDF::lineText(c.line, c.byAmount), c.text);
+    }
+    ZeltoServePrecheck figures;
+    figures.lines.push_back({0, cake, 1, 5900, 0, true});
+    figures.totalCents = 5900;
+    const QString page = PdfFile(make(figures).data).text(1);
+    EXPECT_TRUE(page.contains(cake + QStringLiteral(" (resto)"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("1 × Rebanada"))) << page.toStdString();
+}
+
 TEST(ZeltoConnectedServePrecheckPDFTest, TheBusinessHeadsItAndTheApprovalNoteFollowsTheTotals)
 {
     ZeltoServePrecheck figures = precheck(2);

@@ -8,7 +8,9 @@
 #include "ServeViewFixture.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoError.h"
+#include "printing/ZeltoConnectedPDFSheet.h"
 #include "support/LayoutCheck.h"
+#include "support/PdfTools.h"
 #include "support/SpokenNames.h"
 #include "support/WheelCheck.h"
 
@@ -223,17 +225,42 @@ TEST_F(ServeViewTest, TheRoundLinesAddUpAndAPartByAmountCountsNoUnits)
     View::Options part;
     part.mode = View::Mode::amount;
     part.amount = "6";
-    view->setOptions(part);
-    view->requestPreview();
-    ASSERT_TRUE(view->state().preview) << view->state().previewError.value_or(QString()).toStdString();
-    QApplication::processEvents();
-    QStringList shares;
-    for (QLabel* label : find<QWidget>("zelto-connected-serve-precheck-result")->findChildren<QLabel*>())
-        if (label->text().contains("Platillo"))
-            shares << label->text();
+    const QStringList shares = precheckLines(part);
     EXPECT_FALSE(shares.isEmpty());
     for (const QString& share : shares)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^Platillo \\d+$")).match(share).hasMatch()) << share.toStdString();
+}
+
+// $6.00 of a $65.00 cake went with a part paid by amount: by articles, the
+// pre-check names what is left of it as its rest, on the screen and in its
+// PDF, never as one whole cake, and the register is handed it so.
+TEST_F(ServeViewTest, TheRestOfAnArticlePaidInPartIsNamedAsItsRest)
+{
+    FakeServiceTables::Account& table = floor.open("acc-2", "Mesa 2", {{3800, 1}, {6500, 2}});
+    table.rounds[0].lines[1].units[0].remainingCents = 5900;
+    show("acc-2");
+    ASSERT_TRUE(view->selectedAccount());
+    View::Options items;
+    items.mode = View::Mode::items;
+    items.unitParts = {{"acc-2-u1", 1}, {"acc-2-u2", 1}};
+    EXPECT_EQ(precheckLines(items), (QStringList{"1 × Platillo 1", "Platillo 2 (resto)"}));
+
+    click("zelto-connected-serve-precheck-pdf");
+    ZeltoConnectedPDFSheet* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = view->findChild<ZeltoConnectedPDFSheet*>()) != nullptr; }))
+        << view->state().previewError.value_or(QString()).toStdString();
+    const QString page = PdfFile(sheet->document().data).text(1);
+    EXPECT_TRUE(page.contains(QStringLiteral("Platillo 2 (resto)"))) << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("1 × Platillo 2"))) << page.toStdString();
+    sheet->reject();
+    QApplication::processEvents();
+
+    click("zelto-connected-serve-checkout");
+    ASSERT_EQ(handedOff.size(), 1u);
+    ASSERT_EQ(handedOff[0].precheck.lines.size(), 2u);
+    EXPECT_FALSE(handedOff[0].precheck.lines[0].rest);
+    EXPECT_TRUE(handedOff[0].precheck.lines[1].rest);
+    EXPECT_EQ(handedOff[0].precheck.lines[1].totalCents, 5900);
 }
 
 TEST_F(ServeViewTest, TypedAmountsAreReadWhenThePreCheckIsAskedFor)
