@@ -9,10 +9,12 @@
 // started anew (the store reads the file, the window is made and drawn),
 // then a product's barcode typed into the scan field and Enter, until the
 // order line's row is painted; `later_scan_ms`, a second scan in the same
-// window. BM_SalesPane/N: "Ventas" pressed in the sidebar until the sales
-// table has painted its rows. BM_FolioSearch/N: the folio of an old sale
-// typed into the sales pane's search, key by key as a person types, each key
-// handled before the next, until the table has painted that sale alone.
+// window; `opening_ms` and `baseline_opening_ms`, the opening and first
+// drawing of each window, untimed. BM_SalesPane/N: "Ventas" pressed in the
+// sidebar until the sales table has painted its rows. BM_FolioSearch/N: the
+// folio of an old sale typed into the sales pane's search, key by key as a
+// person types, each key handled before the next, until the table has
+// painted that sale alone.
 // BM_CloseShift/N: once the shift has taken 20 sales and its close sheet
 // holds the counted cash, "Cerrar turno" pressed until the "Turno cerrado"
 // sheet is painted. `baseline_ms` is the 100-sale window's time, `x_baseline`
@@ -41,12 +43,12 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoDemoRepository.h"
 #include "platform/ZeltoDeferredRelease.h"
-#include "platform/ZeltoMemory.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoThermalPrinter.h"
 #include "support/LargeBusiness.h"
 
 #include "CatalogTilePainting.h"
+#include "WidgetBenchmarks.h"
 
 namespace {
 
@@ -140,6 +142,14 @@ struct Times {
     double measured = 0;
     double baseline = 0;
 
+    // One iteration's times, the window's the one the benchmark reports.
+    void add(benchmark::State& bench, const double (&took)[2])
+    {
+        bench.SetIterationTime(took[0] / 1'000);
+        measured += took[0];
+        baseline += took[1];
+    }
+
     void report(benchmark::State& bench) const
     {
         const double n = double(std::max<int64_t>(1, bench.iterations()));
@@ -189,11 +199,14 @@ void BM_FirstScan(benchmark::State& bench)
     const QString files[2] = {storedBusiness(folder, int(bench.range(0))), storedBusiness(folder, kBaselineSales)};
     Times times;
     double later = 0;
+    double opened_ms[2] = {};
     int64_t step = 0;
     for (auto _ : bench) {
         double took[2] = {};
         for (int which : {0, 1}) {
+            const Clock::time_point opening = Clock::now();
             OpenedWindow opened(files[which], program.settings, program.printer);
+            opened_ms[which] += milliseconds(Clock::now() - opening);
             const ZeltoProduct first = scanned(*opened.store, step);
             const ZeltoProduct second = scanned(*opened.store, step + 1);
             const std::optional<double> firstScan = scan(opened, first);
@@ -211,12 +224,14 @@ void BM_FirstScan(benchmark::State& bench)
             opened.store->removeLine(second.id);
         }
         ++step;
-        bench.SetIterationTime(took[0] / 1'000);
-        times.measured += took[0];
-        times.baseline += took[1];
+        times.add(bench, took);
     }
     times.report(bench);
-    bench.counters["later_scan_ms"] = later / double(std::max<int64_t>(1, bench.iterations()));
+    const double n = double(std::max<int64_t>(1, bench.iterations()));
+    bench.counters["later_scan_ms"] = later / n;
+    // Opening the register and drawing its window, outside the timed part.
+    bench.counters["opening_ms"] = opened_ms[0] / n;
+    bench.counters["baseline_opening_ms"] = opened_ms[1] / n;
 }
 
 // The section's sidebar row.
@@ -224,6 +239,25 @@ QPushButton* sectionRow(const OpenedWindow& opened, const char* section)
 {
     return opened.find<QPushButton>(QStringLiteral("zelto-pos-") + QLatin1String(section));
 }
+
+// The window on the business of N past sales and the baseline's, each
+// showing `section` (the register's own when none).
+struct Windows {
+    QTemporaryDir folder;
+    Program program;
+    OpenedWindow opened[2];
+
+    Windows(int sales, const char* section)
+        : opened{{storedBusiness(folder, sales), program.settings, program.printer},
+                 {storedBusiness(folder, kBaselineSales), program.settings, program.printer}}
+    {
+        if (!section)
+            return;
+        for (OpenedWindow& window : opened)
+            sectionRow(window, section)->click();
+        settle();
+    }
+};
 
 // The sales table's rows, when painted with `rows` of them (any, when
 // negative) and the first row's folio `folio` (any, when empty).
@@ -243,10 +277,8 @@ std::function<bool(QObject*)> salesRows(int rows, const QString& folio)
 
 void BM_SalesPane(benchmark::State& bench)
 {
-    QTemporaryDir folder;
-    Program program;
-    OpenedWindow windows[2] = {{storedBusiness(folder, int(bench.range(0))), program.settings, program.printer},
-                               {storedBusiness(folder, kBaselineSales), program.settings, program.printer}};
+    Windows both(int(bench.range(0)), nullptr);
+    OpenedWindow (&windows)[2] = both.opened;
     Times times;
     for (auto _ : bench) {
         double took[2] = {};
@@ -264,22 +296,15 @@ void BM_SalesPane(benchmark::State& bench)
             settle();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        bench.SetIterationTime(took[0] / 1'000);
-        times.measured += took[0];
-        times.baseline += took[1];
+        times.add(bench, took);
     }
     times.report(bench);
 }
 
 void BM_FolioSearch(benchmark::State& bench)
 {
-    QTemporaryDir folder;
-    Program program;
-    OpenedWindow windows[2] = {{storedBusiness(folder, int(bench.range(0))), program.settings, program.printer},
-                               {storedBusiness(folder, kBaselineSales), program.settings, program.printer}};
-    for (OpenedWindow& opened : windows)
-        sectionRow(opened, "sales")->click();
-    settle();
+    Windows both(int(bench.range(0)), "sales");
+    OpenedWindow (&windows)[2] = both.opened;
     Times times;
     int64_t step = 0;
     for (auto _ : bench) {
@@ -308,9 +333,7 @@ void BM_FolioSearch(benchmark::State& bench)
             settle();
         }
         ++step;
-        bench.SetIterationTime(took[0] / 1'000);
-        times.measured += took[0];
-        times.baseline += took[1];
+        times.add(bench, took);
     }
     times.report(bench);
 }
@@ -330,13 +353,8 @@ void sell(ZeltoDemoRegister& store, int count, int64_t step)
 
 void BM_CloseShift(benchmark::State& bench)
 {
-    QTemporaryDir folder;
-    Program program;
-    OpenedWindow windows[2] = {{storedBusiness(folder, int(bench.range(0))), program.settings, program.printer},
-                               {storedBusiness(folder, kBaselineSales), program.settings, program.printer}};
-    for (OpenedWindow& opened : windows)
-        sectionRow(opened, "cash")->click();
-    settle();
+    Windows both(int(bench.range(0)), "cash");
+    OpenedWindow (&windows)[2] = both.opened;
     Times times;
     int64_t step = 0;
     for (auto _ : bench) {
@@ -393,9 +411,7 @@ void BM_CloseShift(benchmark::State& bench)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         ++step;
-        bench.SetIterationTime(took[0] / 1'000);
-        times.measured += took[0];
-        times.baseline += took[1];
+        times.add(bench, took);
     }
     times.report(bench);
 }
@@ -419,13 +435,5 @@ BENCHMARK(BM_CloseShift)->Apply(statistics)->Iterations(10);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program itself does at start-up.
-    ZeltoMemory::keepFreedMemoryForReuse();
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

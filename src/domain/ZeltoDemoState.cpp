@@ -374,25 +374,20 @@ struct NotedList {
     }
 };
 
-void readDocumentJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value,
-                      ZeltoDemoState::RecordPlaces* places, std::string_view text)
+// The document's members, its catalog and its sales read by the fields given.
+void readMembers(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value,
+                 const ZeltoJsonField& catalog, const ZeltoJsonField& sales)
 {
-    if (!places) {
-        readJson(json, path, value);
-        return;
-    }
     std::optional<ZeltoDemoPictures::Entries> pictures;
-    NotedList<std::vector<ZeltoProduct>> catalog{value.catalog, places->catalog, text};
-    NotedList<std::deque<ZeltoSale>> sales{value.sales, places->sales, text};
     ZeltoJsonRead::object(json, path,
                           {{"version", value.version},
                            {"revision", value.revision},
-                           {"catalog", &catalog, &decltype(catalog)::read},
+                           catalog,
                            {"customers", value.customers},
                            {"order", value.order},
                            {"nextOrderNumber", value.nextOrderNumber},
                            {"heldOrders", value.heldOrders},
-                           {"sales", &sales, &decltype(sales)::read},
+                           sales,
                            {"activeShift", value.activeShift},
                            {"closedShifts", value.closedShifts},
                            {"inventoryMovements", value.inventoryMovements},
@@ -408,31 +403,22 @@ void readDocumentJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, 
     ZeltoDemoPictures::resolve(value, pictures ? pictures->list : none);
 }
 
+void readDocumentJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value,
+                      ZeltoDemoState::RecordPlaces* places, std::string_view text)
+{
+    if (!places) {
+        readJson(json, path, value);
+        return;
+    }
+    NotedList<std::vector<ZeltoProduct>> catalog{value.catalog, places->catalog, text};
+    NotedList<std::deque<ZeltoSale>> sales{value.sales, places->sales, text};
+    readMembers(json, path, value, {"catalog", &catalog, &decltype(catalog)::read},
+                {"sales", &sales, &decltype(sales)::read});
+}
+
 }  // namespace
 
 void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value)
 {
-    std::optional<ZeltoDemoPictures::Entries> pictures;
-    ZeltoJsonRead::object(json, path,
-                          {{"version", value.version},
-                           {"revision", value.revision},
-                           {"catalog", value.catalog},
-                           {"customers", value.customers},
-                           {"order", value.order},
-                           {"nextOrderNumber", value.nextOrderNumber},
-                           {"heldOrders", value.heldOrders},
-                           {"sales", value.sales},
-                           {"activeShift", value.activeShift},
-                           {"closedShifts", value.closedShifts},
-                           {"inventoryMovements", value.inventoryMovements},
-                           {"freeInstallationID", value.freeInstallationID},
-                           {"localOperationPreferences", value.localOperationPreferences},
-                           {"demoOperatorRole", value.demoOperatorRole},
-                           {"demoDiscountApprovals", value.demoDiscountApprovals},
-                           {"localCategories", value.localCategories},
-                           {"demoQuotes", value.demoQuotes},
-                           {"nextDemoQuoteNumber", value.nextDemoQuoteNumber},
-                           {ZeltoDemoPictures::kMember, pictures}});
-    const std::vector<ZeltoDemoPictures::Entry> none;
-    ZeltoDemoPictures::resolve(value, pictures ? pictures->list : none);
+    readMembers(json, path, value, {"catalog", value.catalog}, {"sales", value.sales});
 }

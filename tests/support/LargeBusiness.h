@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 
 #include "domain/ZeltoDemoState.h"
@@ -27,6 +28,34 @@ inline QString largeBusinessPhoto(int seed, qsizetype bytes = 2'097'152)
     for (qsizetype i = 8; i < picture.size(); ++i)
         picture[i] = char(random());
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(picture.toBase64());
+}
+
+// Sale `i`'s order of a generated business, numbered `number`: a customer
+// picked of the first `customers`, one to five lines of `products` catalog
+// products, one order in ten with a discount.
+template <class Pick>
+ZeltoOrder generatedOrder(const ZeltoDemoState& state, int i, int64_t number, int products, int customers,
+                          const ZeltoClock& clock, Pick& pick)
+{
+    ZeltoOrder order = ZeltoOrder::started(number, clock);
+    order.customer = state.customers[size_t(pick(0, customers - 1))];
+    const int64_t lines = pick(1, 5);
+    for (int64_t l = 0; l < lines; ++l) {
+        const ZeltoProduct& product = state.catalog[size_t((i * 7 + l * 131) % products)];
+        order.lines.push_back(ZeltoOrderLine{product, pick(1, 4), std::nullopt});
+    }
+    if (i % 10 == 0)
+        order.discount = ZeltoDiscount::percentage(1'000);
+    return order;
+}
+
+// What a sale of `order` takes from stock.
+inline std::map<QString, int64_t> stockDebitsOf(const ZeltoOrder& order)
+{
+    std::map<QString, int64_t> debits;
+    for (const ZeltoOrderLine& line : order.lines)
+        debits[line.id()] += line.quantity;
+    return debits;
 }
 
 inline ZeltoDemoState largeBusiness(const ZeltoClock& clock)
@@ -75,16 +104,9 @@ inline ZeltoDemoState largeBusiness(const ZeltoClock& clock)
         shifts.push_back(QUuid::createUuid());
     double moment = 790'000'000.0;
     for (int i = 0; i < kLargeBusinessSales; ++i) {
-        ZeltoOrder order = ZeltoOrder::started(1'000 + i, clock);
+        ZeltoOrder order =
+            generatedOrder(state, i, 1'000 + i, kLargeBusinessProducts, kLargeBusinessCustomers, clock, pick);
         order.createdAt = ZeltoDate{moment};
-        order.customer = state.customers[size_t(pick(0, kLargeBusinessCustomers - 1))];
-        const int64_t lines = pick(1, 5);
-        for (int64_t l = 0; l < lines; ++l) {
-            const ZeltoProduct& product = state.catalog[size_t((i * 7 + l * 131) % kLargeBusinessProducts)];
-            order.lines.push_back(ZeltoOrderLine{product, pick(1, 4), std::nullopt});
-        }
-        if (i % 10 == 0)
-            order.discount = ZeltoDiscount::percentage(1'000);
 
         ZeltoSale sale;
         sale.id = QUuid::createUuid();
@@ -102,10 +124,7 @@ inline ZeltoDemoState largeBusiness(const ZeltoClock& clock)
                             {{ZeltoTender::cash, total / 2, total / 2, QString()},
                              {ZeltoTender::transfer, total - total / 2, total - total / 2, QStringLiteral("SPEI 123")}}};
         }
-        std::map<QString, int64_t> debits;
-        for (const ZeltoOrderLine& line : order.lines)
-            debits[line.id()] += line.quantity;
-        sale.stockDebits = std::move(debits);
+        sale.stockDebits = stockDebitsOf(order);
         sale.order = std::move(order);
         sale.shiftID = shifts[size_t(i) % shifts.size()];
         sale.createdAt = ZeltoDate{moment + 12.25};
@@ -260,16 +279,8 @@ inline ZeltoDemoState businessOfAYear(const ZeltoClock& clock, const QString& in
         const double place = (i + 0.5) * kDays / salesCount;
         const int day = std::min(int(place), kDays - 1);
         const double moment = firstDay + day * kDay + 8 * 3'600 + 60 + (place - day) * (12 * 3'600 - 120);
-        ZeltoOrder order = ZeltoOrder::started(i + 1, clock);
+        ZeltoOrder order = generatedOrder(state, i, i + 1, kProducts, kCustomers, clock, pick);
         order.createdAt = ZeltoDate{moment - 90};
-        order.customer = state.customers[size_t(pick(0, kCustomers - 1))];
-        const int64_t lines = pick(1, 5);
-        for (int64_t l = 0; l < lines; ++l) {
-            const ZeltoProduct& product = state.catalog[size_t((i * 7 + l * 131) % kProducts)];
-            order.lines.push_back(ZeltoOrderLine{product, pick(1, 4), std::nullopt});
-        }
-        if (i % 10 == 0)
-            order.discount = ZeltoDiscount::percentage(1'000);
 
         ZeltoSale sale;
         sale.id = QUuid::createUuid();
@@ -282,10 +293,7 @@ inline ZeltoDemoState businessOfAYear(const ZeltoClock& clock, const QString& in
         sale.payment = {method, {{tender, total, total, tender == ZeltoTender::card       ? QStringLiteral("4242")
                                          : tender == ZeltoTender::transfer ? QStringLiteral("SPEI 123")
                                                                            : QString()}}};
-        std::map<QString, int64_t> debits;
-        for (const ZeltoOrderLine& line : order.lines)
-            debits[line.id()] += line.quantity;
-        sale.stockDebits = std::move(debits);
+        sale.stockDebits = stockDebitsOf(order);
         sale.order = std::move(order);
         sale.shiftID = days[size_t(day)].id;
         sale.createdAt = ZeltoDate{moment};
