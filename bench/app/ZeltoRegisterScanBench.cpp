@@ -38,12 +38,12 @@
 #include "local/ZeltoCatalogView.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoDemoRepository.h"
-#include "platform/ZeltoMemory.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoThermalPrinter.h"
 #include "support/LargeBusiness.h"
 
 #include "CatalogTilePainting.h"
+#include "WidgetBenchmarks.h"
 
 namespace {
 
@@ -312,13 +312,5 @@ BENCHMARK(BM_ScanInTheWindow)
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program itself does at start-up.
-    ZeltoMemory::keepFreedMemoryForReuse();
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

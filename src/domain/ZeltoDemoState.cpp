@@ -130,12 +130,15 @@ QByteArray ZeltoDemoState::encode() const
 
 namespace {
 
-ZeltoDemoState readDocument(JsonStreamReader& reader)
+void readDocumentJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value,
+                      ZeltoDemoState::RecordPlaces* places, std::string_view text);
+
+ZeltoDemoState readDocument(JsonStreamReader& reader, ZeltoDemoState::RecordPlaces* places = nullptr)
 {
     try {
         const ZeltoJsonSharedTexts shared;
         ZeltoDemoState state;
-        readJson(reader.root(), ZeltoJsonPath(), state);
+        readDocumentJson(reader.root(), ZeltoJsonPath(), state, places, reader.text());
         reader.finish();
         return state;
     } catch (const JsonError&) {
@@ -185,6 +188,18 @@ ZeltoDemoState ZeltoDemoState::decode(size_t size, const std::function<void(char
         throw notJson();
     }
     return readDocument(*reader);
+}
+
+ZeltoDemoState ZeltoDemoState::decode(char* text, size_t size, size_t room, RecordPlaces& places)
+{
+    std::optional<JsonStreamReader> reader;
+    try {
+        reader.emplace(text, size, room);
+    } catch (const JsonError&) {
+        throw notJson();
+    }
+    places = RecordPlaces{};
+    return readDocument(*reader, &places);
 }
 
 namespace {
@@ -306,18 +321,73 @@ void writeJsonPlacingRecords(JsonStreamWriter& json, const ZeltoDemoState& value
         lastMembers();
 }
 
-void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value)
+namespace {
+
+bool pictured(const ZeltoProduct& product)
+{
+    return product.image.has_value();
+}
+
+bool pictured(const ZeltoSale& sale)
+{
+    for (const ZeltoOrderLine& line : sale.order.lines)
+        if (pictured(line.product))
+            return true;
+    return false;
+}
+
+// A list of records read as any list is, noting where each was read in
+// `text` while it is fresh in the processor's cache.
+template <class List>
+struct NotedList {
+    List& list;
+    std::vector<ZeltoDemoState::RecordPlace>& places;
+    std::string_view text;
+
+    static void read(JsonStreamReader::Value* json, const ZeltoJsonPath& path, void* target)
+    {
+        NotedList& noted = *static_cast<NotedList*>(target);
+        if (json->type() != JsonValue::Type::Array)
+            ZeltoJsonRead::failType(path);
+        noted.list.clear();
+        noted.places.clear();
+        const std::string_view text = noted.text;
+        json->elements([&](JsonStreamReader::Value& item) {
+            const ZeltoJsonPath at = path.element(noted.list.size());
+            const size_t start = item.offset();
+            if (!noted.places.empty()) {
+                ZeltoDemoState::RecordPlace& before = noted.places.back();
+                before.whole = before.whole && start >= before.start + 3 && start <= text.size()
+                               && text[start - 2] == '}' && text[start - 1] == ',';
+                before.length = before.whole ? start - 1 - before.start : 0;
+            }
+            if (item.isNull())
+                ZeltoJsonRead::failMissing(at);
+            readJson(item, at, noted.list.emplace_back());
+            const auto& record = noted.list.back();
+            noted.places.push_back(ZeltoDemoState::RecordPlace{
+                start, 0, size_t(qHash(record.id, 0)),
+                !pictured(record) && start < text.size() && text[start] == '{'});
+        });
+        if (!noted.places.empty())
+            noted.places.back().whole = false;
+    }
+};
+
+// The document's members, its catalog and its sales read by the fields given.
+void readMembers(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value,
+                 const ZeltoJsonField& catalog, const ZeltoJsonField& sales)
 {
     std::optional<ZeltoDemoPictures::Entries> pictures;
     ZeltoJsonRead::object(json, path,
                           {{"version", value.version},
                            {"revision", value.revision},
-                           {"catalog", value.catalog},
+                           catalog,
                            {"customers", value.customers},
                            {"order", value.order},
                            {"nextOrderNumber", value.nextOrderNumber},
                            {"heldOrders", value.heldOrders},
-                           {"sales", value.sales},
+                           sales,
                            {"activeShift", value.activeShift},
                            {"closedShifts", value.closedShifts},
                            {"inventoryMovements", value.inventoryMovements},
@@ -331,4 +401,24 @@ void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDem
                            {ZeltoDemoPictures::kMember, pictures}});
     const std::vector<ZeltoDemoPictures::Entry> none;
     ZeltoDemoPictures::resolve(value, pictures ? pictures->list : none);
+}
+
+void readDocumentJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value,
+                      ZeltoDemoState::RecordPlaces* places, std::string_view text)
+{
+    if (!places) {
+        readJson(json, path, value);
+        return;
+    }
+    NotedList<std::vector<ZeltoProduct>> catalog{value.catalog, places->catalog, text};
+    NotedList<std::deque<ZeltoSale>> sales{value.sales, places->sales, text};
+    readMembers(json, path, value, {"catalog", &catalog, &decltype(catalog)::read},
+                {"sales", &sales, &decltype(sales)::read});
+}
+
+}  // namespace
+
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value)
+{
+    readMembers(json, path, value, {"catalog", value.catalog}, {"sales", value.sales});
 }

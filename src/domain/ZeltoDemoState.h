@@ -77,6 +77,25 @@ struct ZeltoDemoState {
     // reader's buffer (see JsonStreamReader): a document stored in parts is
     // read without being joined first.
     static ZeltoDemoState decode(size_t size, const std::function<void(char* text)>& fill);
+    // Where a catalog product or a sale was read in the text of a document:
+    // its first byte and its length, the qHash of its id (seed 0), and
+    // whether its text there is whole, an object the comma before the next
+    // record follows, naming no picture (a product's or a line's). The last
+    // record of a list is never whole.
+    struct RecordPlace {
+        size_t start = 0;
+        size_t length = 0;
+        size_t idHash = 0;
+        bool whole = false;
+    };
+    struct RecordPlaces {
+        std::vector<RecordPlace> catalog;
+        std::vector<RecordPlace> sales;
+    };
+    // The same for the `size` bytes at `text`, read where they are (`room`
+    // bytes there, at least size + JsonStreamReader::kPadding, may be
+    // written), noting in `places` where its records were read.
+    static ZeltoDemoState decode(char* text, size_t size, size_t room, RecordPlaces& places);
 
     bool operator==(const ZeltoDemoState&) const = default;
 };

@@ -203,6 +203,13 @@ public:
         : m_key(key), m_target(&target), m_read(&readInto<T>), m_required(!IsOptional<T>::value)
     {
     }
+    // A required field read by `read` into `target`, for a record that reads
+    // one of its fields its own way.
+    using Reader = void (*)(JsonStreamReader::Value* json, const ZeltoJsonPath& path, void* target);
+    ZeltoJsonField(std::string_view key, void* target, Reader read)
+        : m_key(key), m_target(target), m_read(read), m_required(true)
+    {
+    }
 
     std::string_view key() const { return m_key; }
     bool isRequired() const { return m_required; }

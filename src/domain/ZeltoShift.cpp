@@ -4,10 +4,16 @@
 
 int64_t ZeltoShift::expectedCash(const std::deque<ZeltoSale>& sales) const
 {
-    int64_t expected = openingCents;
+    int64_t salesCash = 0;
     for (const ZeltoSale& sale : sales)
         if (sale.shiftID == id)
-            expected += sale.payment.cashCents();
+            salesCash += sale.payment.cashCents();
+    return expectedCash(salesCash);
+}
+
+int64_t ZeltoShift::expectedCash(int64_t salesCashCents) const
+{
+    int64_t expected = openingCents + salesCashCents;
     for (const ZeltoCashMovement& movement : movements)
         expected += movement.netCents();
     return expected;

@@ -36,6 +36,8 @@ struct ZeltoShift {
     // Cash the drawer should hold: the float, the cash kept by every given
     // sale recorded in this shift (canceled ones included) and the movements.
     int64_t expectedCash(const std::deque<ZeltoSale>& sales) const;
+    // The same, the cash of this shift's sales being `salesCashCents`.
+    int64_t expectedCash(int64_t salesCashCents) const;
 
     bool operator==(const ZeltoShift&) const = default;
 };

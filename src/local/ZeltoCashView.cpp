@@ -341,17 +341,14 @@ ZeltoCashView::~ZeltoCashView() = default;
 
 ZeltoCashView::Summary ZeltoCashView::summary(const ZeltoShift& shift) const
 {
-    const std::deque<ZeltoSale>& sales = m_register.state().sales;
     Summary result;
     result.openingCents = shift.openingCents;
     // Cancelled sales of the shift count too: a cancellation keeps the
     // payment, and any refund is handled apart from the sale.
-    for (const ZeltoSale& sale : sales)
-        if (sale.shiftID == shift.id)
-            result.cashSalesCents += sale.payment.cashCents();
+    result.cashSalesCents = m_register.shiftSalesCash(shift.id);
     for (const ZeltoCashMovement& movement : shift.movements)
         result.netMovementsCents += movement.netCents();
-    result.expectedCents = shift.expectedCash(sales);
+    result.expectedCents = shift.expectedCash(result.cashSalesCents);
     return result;
 }
 

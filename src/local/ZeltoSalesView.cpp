@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QFileInfo>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -38,17 +39,25 @@ class ZeltoSalesTableModel final : public QAbstractTableModel {
 public:
     enum Column { folio, customer, date, method, status, total, kColumnCount };
 
-    explicit ZeltoSalesTableModel(const std::vector<ZeltoSale>& sales, QObject* parent)
-        : QAbstractTableModel(parent), m_sales(sales)
+    explicit ZeltoSalesTableModel(const std::vector<const ZeltoSalesFilter::Noted*>& sales, QObject* parent)
+        : QAbstractTableModel(parent),
+          m_sales(sales),
+          m_paidIcon(QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton)),
+          m_canceledIcon(QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton))
     {
     }
 
-    void reset(const std::function<void()>& replace)
+    // `replace` replaces the list and tells the smallest and the largest
+    // total it holds.
+    void reset(const std::function<std::optional<std::pair<int64_t, int64_t>>()>& replace)
     {
         beginResetModel();
-        replace();
+        m_totals = replace();
         endResetModel();
     }
+
+    // The smallest and the largest total listed; nothing while none is.
+    const std::optional<std::pair<int64_t, int64_t>>& totalRange() const { return m_totals; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override
     {
@@ -89,7 +98,7 @@ public:
     {
         if (!index.isValid() || size_t(index.row()) >= m_sales.size())
             return {};
-        const ZeltoSale& sale = m_sales[size_t(index.row())];
+        const ZeltoSale& sale = *m_sales[size_t(index.row())]->sale;
         switch (index.column()) {
         case Column::folio:
             return folioData(sale, role);
@@ -139,7 +148,7 @@ private:
         }
     }
 
-    static QVariant statusData(const ZeltoSale& sale, int role)
+    QVariant statusData(const ZeltoSale& sale, int role) const
     {
         switch (role) {
         case Qt::DisplayRole:
@@ -148,8 +157,7 @@ private:
             // The reason of a cancellation; nothing for a paid sale.
             return sale.cancellation ? sale.cancellation->reason : QString();
         case Qt::DecorationRole:
-            return QApplication::style()->standardIcon(sale.isCanceled() ? QStyle::SP_DialogCancelButton
-                                                                         : QStyle::SP_DialogApplyButton);
+            return sale.isCanceled() ? m_canceledIcon : m_paidIcon;
         case Qt::ForegroundRole:
             return sale.isCanceled() ? QApplication::palette().brush(QPalette::PlaceholderText)
                                      : QBrush(QColor(0x1f, 0x8a, 0x3d));
@@ -158,7 +166,111 @@ private:
         }
     }
 
-    const std::vector<ZeltoSale>& m_sales;
+    const std::vector<const ZeltoSalesFilter::Noted*>& m_sales;
+    // Made once: a style's icon is read from its file each time it is asked
+    // for.
+    QIcon m_paidIcon;
+    QIcon m_canceledIcon;
+    std::optional<std::pair<int64_t, int64_t>> m_totals;
+};
+
+// Measures a cell of a row's column as if it showed another text.
+class ZeltoSalesTableDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    int widthShowing(const QStyleOptionViewItem& base, const QModelIndex& index, const QString& text) const
+    {
+        QStyleOptionViewItem option = base;
+        initStyleOption(&option, index);
+        option.text = text;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        return style->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), widget).width();
+    }
+};
+
+// The sales table. Its dates, states and totals are never cut: each of
+// those columns is as wide as the widest text it could show for the listed
+// sales (any date of a year, either state, the largest and the smallest
+// total, their digits at the font's widest), which is known without laying
+// out every row, so a year of sales lists as fast as a day's.
+class ZeltoSalesTable final : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    static bool fitted(int column)
+    {
+        return column == ZeltoSalesTableModel::date || column == ZeltoSalesTableModel::status
+               || column == ZeltoSalesTableModel::total;
+    }
+
+    int sizeHintForColumn(int column) const override
+    {
+        const auto* listed = dynamic_cast<const ZeltoSalesTableModel*>(model());
+        const QModelIndex first = listed ? listed->index(0, column) : QModelIndex();
+        const auto* delegate = dynamic_cast<const ZeltoSalesTableDelegate*>(itemDelegateForIndex(first));
+        if (!first.isValid() || !delegate || !fitted(column))
+            return QTableView::sizeHintForColumn(column);
+        ensurePolished();
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        const QChar widest = widestDigit(QFontMetrics(option.font));
+        int hint = 0;
+        for (const QString& text : widestTexts(column, *listed))
+            hint = std::max(hint, delegate->widthShowing(option, first, withDigits(text, widest)));
+        return showGrid() ? hint + 1 : hint;
+    }
+
+private:
+    static QChar widestDigit(const QFontMetrics& metrics)
+    {
+        QChar widest(u'0');
+        for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+            if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+                widest = QChar(digit);
+        return widest;
+    }
+
+    static QString withDigits(QString text, QChar digit)
+    {
+        for (QChar& character : text)
+            if (character >= u'0' && character <= u'9')
+                character = digit;
+        return text;
+    }
+
+    // Every text a cell of `column` could need the most room for.
+    static QStringList widestTexts(int column, const ZeltoSalesTableModel& listed)
+    {
+        switch (column) {
+        case ZeltoSalesTableModel::date: {
+            // Each month's name, before and after noon, with two-digit days
+            // and hours.
+            static const QStringList dates = [] {
+                QStringList texts;
+                const QTimeZone zone = ZeltoTimeZone::local();
+                for (int month = 1; month <= 12; ++month)
+                    for (const int hour : {10, 22})
+                        texts.push_back(dayMonthTime(
+                            ZeltoDate::fromDateTime(QDateTime(QDate(2026, month, 28), QTime(hour, 58), zone)), zone));
+                return texts;
+            }();
+            return dates;
+        }
+        case ZeltoSalesTableModel::status: {
+            ZeltoSale canceled;
+            canceled.cancellation = ZeltoSale::Cancellation{};
+            return {ZeltoSale().statusTitle(), canceled.statusTitle()};
+        }
+        case ZeltoSalesTableModel::total:
+            if (const auto& range = listed.totalRange())
+                return {ZeltoMoney::formatted(range->first), ZeltoMoney::formatted(range->second)};
+            return {};
+        default:
+            return {};
+        }
+    }
 };
 
 namespace {
@@ -170,10 +282,11 @@ QDate businessDate(ZeltoDate date)
 
 }  // namespace
 
-ZeltoSalesView::ZeltoSalesView(std::deque<ZeltoSale> sales, OnReceipt onReceipt, OnCancel onCancel, bool canCancel,
-                               QWidget* parent, const ZeltoClock& clock)
+ZeltoSalesView::ZeltoSalesView(const std::deque<ZeltoSale>& sales, OnReceipt onReceipt, OnCancel onCancel,
+                               bool canCancel, QWidget* parent, const ZeltoClock& clock)
     : QWidget(parent),
-      m_sales(std::move(sales)),
+      m_sales(&sales),
+      m_noted(ZeltoSalesFilter::note(sales)),
       m_onReceipt(std::move(onReceipt)),
       m_onCancel(std::move(onCancel)),
       m_canCancel(canCancel),
@@ -247,7 +360,8 @@ ZeltoSalesView::ZeltoSalesView(std::deque<ZeltoSale> sales, OnReceipt onReceipt,
     auto* listingColumn = new QVBoxLayout(listing);
     listingColumn->setContentsMargins(0, 0, 0, 0);
     m_model = new ZeltoSalesTableModel(m_visible, this);
-    m_table = zeltoTable<QTableView>(listing);
+    m_table = zeltoTable<ZeltoSalesTable>(listing);
+    m_table->setItemDelegate(new ZeltoSalesTableDelegate(m_table));
     ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-local-sales-table"), QStringLiteral("Ventas"));
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -307,7 +421,7 @@ ZeltoSalesView::ZeltoSalesView(std::deque<ZeltoSale> sales, OnReceipt onReceipt,
     // A sale's receipt opens by a click on its folio, or by Return on its row.
     const auto open = [this](const QModelIndex& index) {
         if (size_t(index.row()) < m_visible.size())
-            m_onReceipt(m_visible[size_t(index.row())]);
+            m_onReceipt(*m_visible[size_t(index.row())]->sale);
     };
     connect(m_table, &QTableView::clicked, this, [open](const QModelIndex& index) {
         if (index.column() == ZeltoSalesTableModel::folio)
@@ -326,9 +440,12 @@ ZeltoSalesView::ZeltoSalesView(std::deque<ZeltoSale> sales, OnReceipt onReceipt,
 
 ZeltoSalesView::~ZeltoSalesView() = default;
 
-void ZeltoSalesView::setSales(std::deque<ZeltoSale> sales)
+void ZeltoSalesView::setSales(const std::deque<ZeltoSale>& sales)
 {
-    m_sales = std::move(sales);
+    m_sales = &sales;
+    m_noted = ZeltoSalesFilter::note(sales);
+    // Another list: what was kept of the last one no longer stands.
+    m_visibleFilter.reset();
     refresh();
 }
 
@@ -348,20 +465,53 @@ ZeltoSalesFilter ZeltoSalesView::filter() const
     return ZeltoSalesFilter{m_query, m_method, m_filterByDay ? std::optional(m_day) : std::nullopt, m_canceled};
 }
 
+std::vector<ZeltoSale> ZeltoSalesView::visibleSales() const
+{
+    std::vector<ZeltoSale> copies;
+    copies.reserve(m_visible.size());
+    for (const ZeltoSalesFilter::Noted* sale : m_visible)
+        copies.push_back(*sale->sale);
+    return copies;
+}
+
 std::optional<ZeltoSale> ZeltoSalesView::selectedSale() const
 {
     if (!m_selection)
         return std::nullopt;
-    for (const ZeltoSale& sale : m_visible)
-        if (sale.id == *m_selection)
-            return sale;
+    for (const ZeltoSalesFilter::Noted* sale : m_visible)
+        if (sale->sale->id == *m_selection)
+            return *sale->sale;
     return std::nullopt;
 }
 
 void ZeltoSalesView::refresh()
 {
     m_restoringSelection = true;
-    m_model->reset([this] { m_visible = filter().apply(m_sales); });
+    // Cancelled sales leave the total but keep their payments: a
+    // cancellation does not give the money back by itself.
+    int64_t active = 0;
+    int64_t total = 0;
+    int64_t paid = 0;
+    m_model->reset([&] {
+        const ZeltoSalesFilter current = filter();
+        // A search typed on keeps some of what the shorter one kept.
+        m_visible = m_visibleFilter && current.narrows(*m_visibleFilter) ? current.kept(m_visible)
+                                                                          : current.kept(m_noted);
+        m_visibleFilter = current;
+        // The summary and the totals' range in one pass over the list.
+        std::optional<std::pair<int64_t, int64_t>> range;
+        for (const ZeltoSalesFilter::Noted* sale : m_visible) {
+            const int64_t cents = sale->totalCents;
+            range = range ? std::pair(std::min(range->first, cents), std::max(range->second, cents))
+                          : std::pair(cents, cents);
+            if (!sale->canceled) {
+                ++active;
+                total += cents;
+            }
+            paid += sale->paidCents;
+        }
+        return range;
+    });
     restoreSelection();
     m_restoringSelection = false;
 
@@ -371,26 +521,13 @@ void ZeltoSalesView::refresh()
     m_exportButton->setEnabled(!m_visible.empty());
 
     if (m_visible.empty()) {
-        m_emptyTitle->setText(m_sales.empty() ? QStringLiteral("Aún no hay ventas")
+        m_emptyTitle->setText(m_sales->empty() ? QStringLiteral("Aún no hay ventas")
                                               : QStringLiteral("Sin ventas para estos filtros"));
         m_content->setCurrentIndex(0);
         return;
     }
     m_content->setCurrentIndex(1);
 
-    // Cancelled sales leave the total but keep their payments: a
-    // cancellation does not give the money back by itself.
-    int64_t active = 0;
-    int64_t total = 0;
-    int64_t paid = 0;
-    for (const ZeltoSale& sale : m_visible) {
-        if (!sale.isCanceled()) {
-            ++active;
-            total += sale.totals.totalCents();
-        }
-        for (const ZeltoPaymentPart& part : sale.payment.parts)
-            paid += part.amountCents;
-    }
     const int64_t canceled = int64_t(m_visible.size()) - active;
     m_activeCount->setText(ZeltoOperationWidgets::count(active, QStringLiteral("venta"), QStringLiteral("ventas")));
     m_canceledCount->setText(QStringLiteral("Canceladas ") + ZeltoOperationWidgets::displayLocale().toString(qlonglong(canceled)));
@@ -405,7 +542,7 @@ void ZeltoSalesView::restoreSelection()
     if (!m_selection)
         return;
     for (size_t row = 0; row < m_visible.size(); ++row)
-        if (m_visible[row].id == *m_selection) {
+        if (m_visible[row]->sale->id == *m_selection) {
             m_table->selectRow(int(row));
             return;
         }
@@ -421,7 +558,7 @@ void ZeltoSalesView::selectionChangedByUser()
     if (rows.isEmpty())
         m_selection.reset();
     else
-        m_selection = m_visible[size_t(rows.front().row())].id;
+        m_selection = m_visible[size_t(rows.front().row())]->sale->id;
     const std::optional<ZeltoSale> selected = selectedSale();
     m_receiptButton->setVisible(selected.has_value());
     m_cancelButton->setVisible(selected && m_canCancel && !selected->isCanceled());
@@ -446,7 +583,11 @@ void ZeltoSalesView::exportCSV()
     if (m_visible.empty())
         return;
     // A snapshot of what is listed at the moment of the click.
-    m_report = ZeltoSalesCSV(m_visible);
+    std::vector<const ZeltoSale*> listed;
+    listed.reserve(m_visible.size());
+    for (const ZeltoSalesFilter::Noted* sale : m_visible)
+        listed.push_back(sale->sale);
+    m_report = ZeltoSalesCSV(listed);
     const std::optional<QString> path = m_choosePath(this, QString::fromLatin1(kExportFileName));
     if (!path)
         return;

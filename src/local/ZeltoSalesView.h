@@ -18,9 +18,9 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QTableView;
 class ZeltoLocalOperationSearch;
 class ZeltoLocalSaleCancellationPanel;
+class ZeltoSalesTable;
 class ZeltoSalesTableModel;
 
 // The sales section of the local register window: the store's sales in a
@@ -33,7 +33,10 @@ class ZeltoSalesTableModel;
 // publishes a new document. The pane's own state (search, filters,
 // selection, an open cancellation sheet) survives those updates, so the
 // window must update this pane rather than build a new one while the sales
-// section stays selected.
+// section stays selected. A year of sales is listed without copying it, and
+// the table lays out only the rows in sight: its dates, states and totals
+// take the width the widest of them could need, known without reading every
+// row.
 class ZeltoSalesView final : public QWidget {
     Q_OBJECT
 
@@ -50,17 +53,23 @@ public:
     static constexpr const char* kExportFileName = "quembino-ventas-demo.csv";
 
     // `sales` in the store's order, newest first; the pane never re-sorts.
+    // It reads them where they are until it is handed another list, so they
+    // must stay there until then: the window hands it the store's own.
     // The day filter starts on the day of `clock`'s now.
-    ZeltoSalesView(std::deque<ZeltoSale> sales, OnReceipt onReceipt, OnCancel onCancel, bool canCancel,
+    ZeltoSalesView(const std::deque<ZeltoSale>& sales, OnReceipt onReceipt, OnCancel onCancel, bool canCancel,
                    QWidget* parent = nullptr, const ZeltoClock& clock = ZeltoClock::system());
+    ZeltoSalesView(std::deque<ZeltoSale>&& sales, OnReceipt onReceipt, OnCancel onCancel, bool canCancel,
+                   QWidget* parent = nullptr, const ZeltoClock& clock = ZeltoClock::system()) = delete;
     ~ZeltoSalesView() override;
 
-    void setSales(std::deque<ZeltoSale> sales);
+    // Read where they are, as above.
+    void setSales(const std::deque<ZeltoSale>& sales);
+    void setSales(std::deque<ZeltoSale>&& sales) = delete;
     void setCanCancel(bool canCancel);
     void setExportPathChooser(ChooseExportPath choose);
 
-    // The sales the table lists now, in the store's order.
-    const std::vector<ZeltoSale>& visibleSales() const { return m_visible; }
+    // The sales the table lists now, in the store's order (copies).
+    std::vector<ZeltoSale> visibleSales() const;
     // The last exported document, kept until the next export.
     const std::optional<ZeltoSalesCSV>& report() const { return m_report; }
     // The message of the export error alert while it is shown.
@@ -82,8 +91,14 @@ private:
     // Shows where the last export went in the room its line has.
     void showExportNotice();
 
-    std::deque<ZeltoSale> m_sales;
-    std::vector<ZeltoSale> m_visible;
+    const std::deque<ZeltoSale>* m_sales;
+    // What the filter and the summary read of each sale, noted once for
+    // each list handed over.
+    std::vector<ZeltoSalesFilter::Noted> m_noted;
+    std::vector<const ZeltoSalesFilter::Noted*> m_visible;
+    // The filter `m_visible` was made with, for the list it was made from:
+    // a search typed on looks only among what it kept.
+    std::optional<ZeltoSalesFilter> m_visibleFilter;
     OnReceipt m_onReceipt;
     OnCancel m_onCancel;
     bool m_canCancel;
@@ -113,7 +128,7 @@ private:
     QDateEdit* m_dayPicker;
     QStackedWidget* m_content;
     QLabel* m_emptyTitle;
-    QTableView* m_table;
+    ZeltoSalesTable* m_table;
     ZeltoSalesTableModel* m_model;
     QLabel* m_activeCount;
     QLabel* m_canceledCount;

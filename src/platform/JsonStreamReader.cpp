@@ -451,6 +451,13 @@ JsonValue JsonStreamReader::Value::tree()
     return JsonValue();
 }
 
+size_t JsonStreamReader::Value::offset()
+{
+    const std::string_view token = m_handle ? static_cast<od::value*>(m_handle)->raw_json_token()
+                                            : take(m_reader.document.raw_json_token());
+    return size_t(token.data() - m_reader.text.data());
+}
+
 void JsonStreamReader::Value::skip()
 {
     switch (type()) {

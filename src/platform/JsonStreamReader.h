@@ -109,6 +109,9 @@ public:
     }
     // Checks the whole value without keeping anything.
     void skip();
+    // Where the value begins in the reader's text(): its first byte. Asked
+    // before the value is read.
+    size_t offset();
     // The whole value as a tree, as parseJson() would have read it: for
     // replies decoded through a JsonValue, read with this faster lexer.
     JsonValue tree();

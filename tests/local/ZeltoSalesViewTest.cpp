@@ -353,6 +353,62 @@ TEST_F(ZeltoSalesViewTest, MethodFilterKeepsTheSalesOfThatTender)
     EXPECT_TRUE(listed().empty());
 }
 
+TEST_F(ZeltoSalesViewTest, AFolioTypedKeyByKeyFindsAnOldSaleAndASaleMadeMeanwhile)
+{
+    // Orders #00003 to #00031, after Rosa's #00001 and the walk-in #00002.
+    for (int sale = 0; sale < 29; ++sale) {
+        store->add(QStringLiteral("bolsa"), 1);
+        store->complete(store->state().order, cash(ZeltoTotals(store->state().order).totalCents()));
+    }
+    openPane();
+    auto* field = named<QLineEdit>(*pane, QStringLiteral("zelto-local-sales-search"));
+    field->setFocus();
+    for (const QChar key : QStringLiteral("#0000")) {
+        keys(field, QString(key));
+        drain();
+    }
+    EXPECT_EQ(listed(), (std::vector<int64_t>{9, 8, 7, 6, 5, 4, 3, 2, 1}));
+    keys(field, QStringLiteral("1"));
+    drain();
+    EXPECT_EQ(listed(), (std::vector<int64_t>{rosaSale.order.number}));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    drain();
+    EXPECT_EQ(listed(), (std::vector<int64_t>{9, 8, 7, 6, 5, 4, 3, 2, 1}));
+
+    // A sale recorded while the search stands is listed when it matches.
+    type(field, QStringLiteral("#0003"));
+    drain();
+    EXPECT_EQ(listed(), (std::vector<int64_t>{31, 30}));
+    store->add(QStringLiteral("bolsa"), 1);
+    store->complete(store->state().order, cash(ZeltoTotals(store->state().order).totalCents()));
+    drain();
+    EXPECT_EQ(listed(), (std::vector<int64_t>{32, 31, 30}));
+    keys(field, QStringLiteral("2"));
+    drain();
+    EXPECT_EQ(listed(), (std::vector<int64_t>{32}));
+}
+
+TEST_F(ZeltoSalesViewTest, DatesStatesAndTotalsAreNeverCut)
+{
+    // A total of eleven digits, and a cancelled sale.
+    store->addQuickProduct(QStringLiteral("Maquinaria"), 99'999'999, 900);
+    store->complete(store->state().order, cash(ZeltoTotals(store->state().order).totalCents()));
+    store->cancelSale(rosaSale.id, QStringLiteral("Error de captura"));
+    openPane();
+    QTableView* view = table();
+    ASSERT_EQ(view->model()->rowCount(), 3);
+    for (const int column : {2, 4, 5})
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            const QModelIndex index = view->model()->index(row, column);
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.font = view->font();
+            option.widget = view;
+            SCOPED_TRACE(index.data().toString().toStdString());
+            EXPECT_GE(view->columnWidth(column), view->itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+}
+
 TEST_F(ZeltoSalesViewTest, NoSalesShowsTheEmptyStateAndNoExport)
 {
     ZeltoDemoState empty = business();

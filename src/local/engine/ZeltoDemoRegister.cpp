@@ -89,6 +89,7 @@ ZeltoDemoRegister::~ZeltoDemoRegister()
 {
     ZeltoDeferredRelease::release(std::move(m_state));
     ZeltoDeferredRelease::release(std::move(m_salesByOrder.places));
+    ZeltoDeferredRelease::release(std::move(m_cashByShift.cents));
     ZeltoDeferredRelease::release(std::move(m_repository));
     ZeltoDeferredRelease::release(std::move(m_productPlaces));
 }
@@ -148,6 +149,7 @@ void ZeltoDemoRegister::reload()
     }
     ZeltoDeferredRelease::release(std::exchange(m_state, std::move(stored)));
     m_salesByOrder.revision = -1;
+    m_cashByShift.revision = -1;
     Q_EMIT stateChanged();
 }
 
@@ -195,17 +197,49 @@ const ZeltoSale* ZeltoDemoRegister::saleOfOrder(const QUuid& orderID) const
 
 void ZeltoDemoRegister::noteNewSales(size_t count, int64_t previousRevision)
 {
-    if (m_salesByOrder.revision != previousRevision)
-        return;
     const std::deque<ZeltoSale>& sales = m_state.sales;
-    try {
-        for (size_t index = count; index-- > 0;)
-            m_salesByOrder.places[sales[index].order.id] = sales.size() - 1 - index;
-        m_salesByOrder.revision = m_state.revision;
-    } catch (...) {
-        // Made again when next needed.
-        m_salesByOrder.revision = -1;
+    if (m_salesByOrder.revision == previousRevision) {
+        try {
+            for (size_t index = count; index-- > 0;)
+                m_salesByOrder.places[sales[index].order.id] = sales.size() - 1 - index;
+            m_salesByOrder.revision = m_state.revision;
+        } catch (...) {
+            // Made again when next needed.
+            m_salesByOrder.revision = -1;
+        }
     }
+    if (m_cashByShift.revision == previousRevision) {
+        try {
+            for (size_t index = 0; index < count; ++index)
+                m_cashByShift.cents[sales[index].shiftID] += sales[index].payment.cashCents();
+            m_cashByShift.revision = m_state.revision;
+        } catch (...) {
+            m_cashByShift.revision = -1;
+        }
+    }
+}
+
+int64_t ZeltoDemoRegister::shiftSalesCash(const QUuid& shiftID) const
+{
+    return shiftSalesCash(m_state.sales, shiftID);
+}
+
+int64_t ZeltoDemoRegister::shiftSalesCash(const std::deque<ZeltoSale>& sales, const QUuid& shiftID) const
+{
+    if (m_cashByShift.revision != m_state.revision) {
+        m_cashByShift.cents.clear();
+        m_cashByShift.revision = -1;
+        for (const ZeltoSale& sale : sales)
+            m_cashByShift.cents[sale.shiftID] += sale.payment.cashCents();
+        m_cashByShift.revision = m_state.revision;
+    }
+    const auto found = m_cashByShift.cents.find(shiftID);
+    return found == m_cashByShift.cents.end() ? 0 : found->second;
+}
+
+int64_t ZeltoDemoRegister::expectedCash(const ZeltoShift& shift) const
+{
+    return shift.expectedCash(shiftSalesCash(shift.id));
 }
 
 void ZeltoDemoRegister::recoverOrder(const ZeltoOrder& order)
@@ -319,6 +353,10 @@ void ZeltoDemoRegister::returnRecords(ZeltoDemoState& working, const Touched& to
     if (working.sales.size() > touched.salesBefore)
         working.sales.erase(working.sales.begin(),
                             working.sales.begin() + std::ptrdiff_t(working.sales.size() - touched.salesBefore));
+    if (working.closedShifts.size() > touched.closedShiftsBefore)
+        working.closedShifts.erase(working.closedShifts.begin(),
+                                   working.closedShifts.begin()
+                                       + std::ptrdiff_t(working.closedShifts.size() - touched.closedShiftsBefore));
     m_state.catalog.swap(working.catalog);
     m_state.sales.swap(working.sales);
     m_state.closedShifts.swap(working.closedShifts);
@@ -330,12 +368,13 @@ void ZeltoDemoRegister::commitRecords(ZeltoDemoState&& working, const Touched& t
         working.order.validate();
         if (working.sales.size() < touched.salesBefore)
             throw std::logic_error("a change of records dropped sales");
-        if (working.closedShifts.size() != touched.closedShiftsBefore)
-            throw std::logic_error("a change of records changed the closed shifts");
+        if (working.closedShifts.size() < touched.closedShiftsBefore)
+            throw std::logic_error("a change of records dropped closed shifts");
         ZeltoDemoRecordChanges changes;
         changes.baseRevision = m_state.revision;
         changes.newSales = working.sales.size() - touched.salesBefore;
-        changes.shiftsKept = working.activeShift == m_state.activeShift;
+        changes.shiftsKept =
+            working.activeShift == m_state.activeShift && working.closedShifts.size() == touched.closedShiftsBefore;
         for (const auto& [index, before] : touched.products) {
             const ZeltoProduct& after = working.catalog[index];
             if (after.id != before.id)
@@ -354,7 +393,8 @@ void ZeltoDemoRegister::commitRecords(ZeltoDemoState&& working, const Touched& t
         catalog.swap(working.catalog);
         sales.swap(working.sales);
         closedShifts.swap(working.closedShifts);
-        const bool same = changes.products.empty() && changes.newSales == 0 && working == m_state;
+        const bool same = changes.products.empty() && changes.newSales == 0
+                          && closedShifts.size() == touched.closedShiftsBefore && working == m_state;
         working.catalog.swap(catalog);
         working.sales.swap(sales);
         working.closedShifts.swap(closedShifts);

@@ -164,6 +164,13 @@ public:
     void cancelSale(const QUuid& id, const QString& reason);
 
     // Cash shifts.
+    // The cash the sales of shift `shiftID` took, cancelled ones included:
+    // what its expected cash counts of its sales. Found in an index of every
+    // shift's cash, made when first needed for a document and then extended
+    // by each sale, rather than by a walk of the history.
+    int64_t shiftSalesCash(const QUuid& shiftID) const;
+    // ZeltoShift::expectedCash() of `shift`, its sales' cash found that way.
+    int64_t expectedCash(const ZeltoShift& shift) const;
     void openShift(int64_t fundCents);
     void moveCash(ZeltoCashMovement::Kind kind, int64_t amountCents, const QString& reason);
     void closeShift(int64_t countedCents, const QString& notes,
@@ -232,12 +239,12 @@ private:
         size_t closedShiftsBefore = 0;
     };
     // A transaction like change() for commands that change the catalog only
-    // through `Touched` (debitStock), the sales only by putting new ones at
-    // the front and the closed shifts not at all: the working document
-    // borrows the published catalog, sales and closed shifts instead of
-    // copying them, a failure undoes what `body` did to them, and the save
-    // checks and encodes only those records, so the cost follows the change
-    // rather than the size of the business.
+    // through `Touched` (debitStock), and the sales and the closed shifts
+    // only by putting new ones at the front (a sale, a close): the working
+    // document borrows the published catalog, sales and closed shifts
+    // instead of copying them, a failure undoes what `body` did to them, and
+    // the save checks and encodes only those records, so the cost follows
+    // the change rather than the size of the business.
     template <class Body>
     auto changeRecords(Body&& body) -> std::invoke_result_t<Body&, ZeltoDemoState&, Touched&>
     {
@@ -281,6 +288,9 @@ private:
     const ZeltoSale* saleOfOrder(const QUuid& orderID) const;
     // Notes the sales a change put in front of the previous document's.
     void noteNewSales(size_t count, int64_t previousRevision);
+    // shiftSalesCash() among `sales`, the published document's or those a
+    // change borrowed from it, before it puts any in front.
+    int64_t shiftSalesCash(const std::deque<ZeltoSale>& sales, const QUuid& shiftID) const;
     // Throws when the register's mode is not its file's.
     void requireMatchingFile() const;
     // The stored document, or the first one of this mode when none is.
@@ -342,4 +352,12 @@ private:
         std::unordered_map<QUuid, size_t, ZeltoUuidHash> places;
     };
     mutable SalesByOrder m_salesByOrder;
+    // The cash every shift's sales took, for the published document, made
+    // and extended as m_salesByOrder is.
+    struct CashByShift {
+        // The document it is of; -1: none.
+        int64_t revision = -1;
+        std::unordered_map<QUuid, int64_t, ZeltoUuidHash> cents;
+    };
+    mutable CashByShift m_cashByShift;
 };

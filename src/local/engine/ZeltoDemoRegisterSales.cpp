@@ -234,7 +234,8 @@ void ZeltoDemoRegister::openShift(int64_t fundCents)
 {
     if (fundCents < 0 || fundCents > kMaxCashCents)
         fail(u"Revisa el fondo inicial.");
-    change([&](ZeltoDemoState& state) {
+    // The shifts change, the catalog and the sales do not.
+    changeOrder([&](ZeltoDemoState& state) {
         if (state.activeShift)
             fail(u"Ya hay un turno abierto.");
         ZeltoShift shift;
@@ -253,7 +254,7 @@ void ZeltoDemoRegister::moveCash(ZeltoCashMovement::Kind kind, int64_t amountCen
         fail(u"Revisa el importe y el motivo del movimiento.");
     if (kind == ZeltoCashMovement::Kind::expense && characters < 3)
         fail(u"Indica un motivo de al menos 3 caracteres para el retiro.");
-    change([&](ZeltoDemoState& state) {
+    changeOrder([&](ZeltoDemoState& state) {
         if (!state.activeShift)
             fail(u"Abre un turno para mover efectivo.");
         ZeltoCashMovement movement;
@@ -262,7 +263,8 @@ void ZeltoDemoRegister::moveCash(ZeltoCashMovement::Kind kind, int64_t amountCen
         movement.amountCents = amountCents;
         movement.reason = cleanReason;
         movement.date = now();
-        if (state.activeShift->expectedCash(state.sales) + movement.netCents() < 0)
+        const int64_t expected = state.activeShift->expectedCash(shiftSalesCash(state.sales, state.activeShift->id));
+        if (expected + movement.netCents() < 0)
             fail(u"La salida supera el efectivo esperado en caja.");
         auto& movements = state.activeShift->movements;
         movements.insert(movements.begin(), std::move(movement));
@@ -277,12 +279,14 @@ void ZeltoDemoRegister::closeShift(int64_t countedCents, const QString& notes,
         fail(u"Revisa el efectivo contado.");
     if (denominations && ZeltoCashDenominationRules::total(*denominations) != countedCents)
         fail(u"El conteo por denominaciones difiere del efectivo contado.");
-    change([&](ZeltoDemoState& state) {
+    // The closed shift is put in front of the others; the catalog and the
+    // sales stay as they are.
+    changeOrder([&](ZeltoDemoState& state) {
         if (!state.activeShift)
             fail(u"El turno ya está cerrado.");
         if (expectedShiftID && *expectedShiftID != state.activeShift->id)
             fail(u"El turno cambió. Vuelve a abrir el cierre de caja.");
-        const int64_t expected = state.activeShift->expectedCash(state.sales);
+        const int64_t expected = state.activeShift->expectedCash(shiftSalesCash(state.sales, state.activeShift->id));
         const QString note = ZeltoLocalText::trimmed(notes);
         const qsizetype characters = ZeltoText::characterCount(note);
         if (characters > 500)

@@ -399,7 +399,8 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::loadWithoutPictures(
 }
 
 std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
-    const std::function<void(std::string_view payload, size_t storedSize)>& inspect, bool pictures) const
+    const std::function<void(std::string_view payload, size_t storedSize)>& inspect, bool pictures,
+    bool noteSeen) const
 {
     struct Row {
         int64_t revision = 0;
@@ -407,6 +408,9 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
         // A document stored in pieces is decoded as its pieces are read.
         std::optional<ZeltoDemoState> state;
         std::optional<ZeltoDemoPieces::Layout> layout;
+        // What it was read from, for the next save to lay its records out
+        // from.
+        std::optional<ZeltoDemoStoredDocument::Read> read;
     };
     // The size of the stored document, when its pictures' rows are not read.
     std::optional<size_t> storedSize;
@@ -448,9 +452,15 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                     storedSize = ZeltoDemoStoredDocument::size(rows);
                     rows = ZeltoDemoStoredRows::withoutPictures(db, std::move(rows));
                 }
-                found.state = ZeltoDemoStoredDocument::decode(rows, prepareBytes, keep ? &layout : nullptr);
-                if (keep)
+                if (keep && pictures) {
+                    found.read.emplace();
+                    found.state = ZeltoDemoStoredDocument::decodeKeeping(rows, layout, *found.read);
                     found.layout = std::move(layout);
+                } else {
+                    found.state = ZeltoDemoStoredDocument::decode(rows, prepareBytes, keep ? &layout : nullptr);
+                    if (keep)
+                        found.layout = std::move(layout);
+                }
             } else if (select.int64(1) == 1) {
                 QByteArray payload;
                 payload.reserve(qsizetype(select.int64(2)));
@@ -494,10 +504,23 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
     state.order.validate();
     for (const ZeltoOrder& held : state.heldOrders)
         held.validate();
-    if (m_isFreeLocal)
-        ZeltoFreeWorkspace::validate(state);
+    if (m_isFreeLocal) {
+        if (keep && noteSeen) {
+            // What the rules see of the sales is what the first change made
+            // from this document meets them through.
+            const std::lock_guard lock(m_seen->mutex);
+            ZeltoFreeWorkspace::validate(state, m_seen->sales);
+        } else {
+            ZeltoFreeWorkspace::validate(state);
+        }
+    }
     if (row->layout)
         m_encoder->withPieces([&](std::optional<ZeltoDemoPieces::Layout>& kept) { kept = std::move(row->layout); });
+    if (row->read)
+        m_encoder->adopt(ZeltoDemoStateEncoder::Adoption{row->revision, std::move(row->read->text), row->read->size,
+                                                         std::move(row->read->places), std::move(row->read->pieces)});
+    else if (keep)
+        m_encoder->forgetAdoption();
     return std::move(state);
 }
 
@@ -611,7 +634,8 @@ void ZeltoDemoRepository::settleCommit(const ZeltoDemoState& state, int64_t revi
     std::optional<ZeltoDemoState> found;
     if (*stored == state.revision) {
         try {
-            found = load();
+            // The save that failed holds what the rules saw of the sales.
+            found = load({}, true, false);
         } catch (...) {
             throw ZeltoStorageFailure(ZeltoStorageFailure::Outcome::unknown, cause);
         }
@@ -686,9 +710,15 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
         return bytes[index];
     };
 
+    // A piece laid out of the bytes a document just read was read from is
+    // that document's stored piece.
+    const ZeltoDemoPieces::KnownPiece readPieces = [&laid](size_t piece) -> std::optional<size_t> {
+        return piece < laid.storedPieces.size() ? laid.storedPieces[piece] : std::nullopt;
+    };
     const auto write = [&](std::optional<ZeltoDemoPieces::Layout>& kept) {
         QByteArray list;
         ZeltoDemoPieces::Plan plan;
+        bool keptIsStored = false;
         withDatabase([&](ZeltoSqlite& db) {
             std::optional<ZeltoSqliteTransaction> transaction;
             try {
@@ -702,7 +732,7 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
 
                 // The kept pieces are the stored ones only while the file still
                 // lists exactly them; otherwise every piece is written anew.
-                bool keptIsStored = false;
+                keptIsStored = false;
                 if (current.listsPieces && kept && kept->revision == revision) {
                     ZeltoSqliteStatement listed = prepare(db, kSelectPieces);
                     keptIsStored = listed.step() && listed.blob(0) == kept->list;
@@ -711,7 +741,9 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                 if (!keptIsStored)
                     db.exec(kPieceSchema);
                 plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, laid.sizes(), bytesOf,
-                                             keptIsStored && changes && entries.fromRemembered
+                                             !keptIsStored                  ? ZeltoDemoPieces::KnownPiece()
+                                             : !laid.storedPieces.empty()   ? readPieces
+                                             : changes && entries.fromRemembered
                                                  ? repeatedPieces(*kept, laid.sources, *changes)
                                                  : ZeltoDemoPieces::KnownPiece());
                 if (!keptIsStored)
@@ -744,9 +776,24 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
             commitOrTell(*transaction);
         });
 
-        // Stored: these pieces are what the next save compares with. A
-        // piece that repeats a kept one takes its bytes over; the others are
-        // made, all of them when the kept pieces were only digests.
+        // Stored: these pieces are what the next save compares with. Kept
+        // as digests when the kept ones were (a document just read, whose
+        // bytes are not held twice): a piece that repeats a kept one takes
+        // its digest, the others' are taken of the bytes just written.
+        const bool keptDigests = keptIsStored && kept->bytes.empty() && kept->digests.size() == kept->pieces.size();
+        if (keptDigests) {
+            std::vector<ZeltoDemoPieces::Digest> digests;
+            digests.reserve(plan.pieces.size());
+            for (size_t index = 0; index < plan.pieces.size(); ++index)
+                digests.push_back(plan.repeats[index] != ZeltoDemoPieces::Plan::kNone
+                                      ? kept->digests[plan.repeats[index]]
+                                      : ZeltoDemoPieces::digestOf(bytesOf(index)));
+            kept = ZeltoDemoPieces::Layout{state.revision,         std::move(list),       {},
+                                           std::move(plan.pieces), std::move(digests), std::move(laid.sources)};
+            return;
+        }
+        // A piece that repeats a kept one takes its bytes over; the others
+        // are made.
         const bool keptBytes = kept && kept->bytes.size() == kept->pieces.size();
         for (size_t index = 0; index < bytes.size(); ++index) {
             if (!bytes[index].empty())
@@ -792,6 +839,8 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
     if (m_isFreeLocal)
         ZeltoFreeWorkspace::validate(state);
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
+    // The document read last is replaced: nothing is laid out from it again.
+    m_encoder->forgetAdoption();
     // Every photo is stored anew, each under the hash of its text: hashed
     // all at once beforehand rather than one by one as the records are
     // written.

@@ -149,8 +149,10 @@ private:
     void checkpointMigration(const QByteArray& payload, int64_t localRevision, bool cancelled) const;
     [[noreturn]] static void failMigrationRevision();
 
+    // `noteSeen`: whether what the rules see of the sales is kept for the
+    // next change (not while a save holds it).
     std::optional<ZeltoDemoState> load(const std::function<void(std::string_view payload, size_t storedSize)>& inspect,
-                                       bool pictures) const;
+                                       bool pictures, bool noteSeen = true) const;
     void validateWorkspace(const ZeltoDemoState& state) const;
     // After the commit of `state` over `revision` failed: returns when the
     // file holds `state`, throws otherwise (see save()).

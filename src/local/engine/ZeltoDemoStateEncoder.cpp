@@ -1,6 +1,7 @@
 #include "local/engine/ZeltoDemoStateEncoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -95,18 +96,47 @@ void encodeMissing(const Entries& entries, Shapes& shapes, std::vector<size_t>& 
 }
 
 // Keeps the fresh entries under their keys. The other entries are already
-// kept; only when records left the document (or two share a key) do the
-// kept ones outnumber them, and the map is made again from the document.
+// kept, but for the `adopted` ones (null), whose records stay where the
+// document has them; only when records left the document (or two share a
+// key) do the kept ones outnumber them, and the map is made again from the
+// document.
 template <class Map, class Entries, class KeyOf>
-void keep(Map& kept, const Entries& entries, const std::vector<size_t>& fresh, KeyOf keyOf)
+void keep(Map& kept, const Entries& entries, const std::vector<size_t>& fresh, size_t adopted, KeyOf keyOf)
 {
     for (const size_t index : fresh)
         kept[keyOf(entries[index]->record)] = entries[index];
-    if (kept.size() == entries.size())
+    if (kept.size() + adopted == entries.size())
         return;
     kept.clear();
     for (const auto& entry : entries)
-        kept[keyOf(entry->record)] = entry;
+        if (entry)
+            kept[keyOf(entry->record)] = entry;
+}
+
+// The entries of an array of the document `adoption` was read from, as a
+// change made from it finds its records in `records` (from `first` on): a
+// record whose text is whole where it was read is null, its shape pointing
+// there; the others are kept to be written again.
+template <class Entries, class Shapes, class Records>
+size_t adoptArray(Entries& entries, Shapes& shapes, const Records& records, size_t first,
+                  const std::vector<ZeltoDemoState::RecordPlace>& places, const char* text)
+{
+    using Record = typename Records::value_type;
+    size_t adopted = 0;
+    for (size_t index = 0; index < places.size(); ++index) {
+        const ZeltoDemoState::RecordPlace& place = places[index];
+        if (!place.whole) {
+            entries.push_back(std::make_shared<ZeltoDemoStateEncoder::Kept<Record>>(
+                ZeltoDemoStateEncoder::Kept<Record>{records[first + index], {}, 0, {}}));
+            shapes.push_back(ZeltoDemoStateEncoder::Shape{});
+            continue;
+        }
+        entries.push_back(nullptr);
+        // The id's hash, as keyHash() takes it.
+        shapes.push_back(ZeltoDemoStateEncoder::Shape{text + place.start, place.length, place.idHash});
+        ++adopted;
+    }
+    return adopted;
 }
 
 }  // namespace
@@ -136,8 +166,25 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
             base = std::move(m_remembered);
         m_remembered.reset();
     }
-    if (!base)
-        return match(state);
+    if (!base) {
+        std::shared_ptr<const Adoption> adoption;
+        {
+            const std::lock_guard lock(m_mutex);
+            adoption = m_adoption;
+        }
+        if (!adoption || adoption->revision != changes.baseRevision || changes.newSales > state.sales.size()
+            || adoption->places.catalog.size() != state.catalog.size()
+            || adoption->places.sales.size() != state.sales.size() - changes.newSales)
+            return match(state);
+        base.emplace();
+        base->products.reserve(state.catalog.size());
+        base->adoptedProducts = adoptArray(base->products, base->productShapes, state.catalog, 0,
+                                           adoption->places.catalog, adoption->text.get());
+        base->adoptedSales = adoptArray(base->sales, base->saleShapes, state.sales, changes.newSales,
+                                        adoption->places.sales, adoption->text.get());
+        base->adoptedText = adoption->text;
+        base->adoption = adoption;
+    }
     const bool shaped = base->productShapes.size() == base->products.size()
                         && base->saleShapes.size() == base->sales.size();
     if (!shaped) {
@@ -150,8 +197,11 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
         base->laidArrays[1].reset();
     for (const size_t index : changes.products) {
         // The product's new text is counted once it is made.
-        if (base->picturesCounted)
-            countPictures(base->recordPictures, base->products.at(index)->pictures, false);
+        const std::shared_ptr<Kept<ZeltoProduct>>& before = base->products.at(index);
+        if (!before)
+            --base->adoptedProducts;
+        else if (base->picturesCounted)
+            countPictures(base->recordPictures, before->pictures, false);
         base->products.at(index) =
             std::make_shared<Kept<ZeltoProduct>>(Kept<ZeltoProduct>{state.catalog[index], {}, 0, {}});
         if (shaped)
@@ -175,7 +225,107 @@ void ZeltoDemoStateEncoder::remember(Entries&& entries, int64_t revision)
     const std::lock_guard lock(m_mutex);
     m_remembered = std::move(entries);
     m_rememberedRevision = revision;
+    // The document stored now is not the one read.
+    m_adoption.reset();
 }
+
+void ZeltoDemoStateEncoder::adopt(Adoption&& adoption)
+{
+    auto adopted = std::make_shared<const Adoption>(std::move(adoption));
+    const std::lock_guard lock(m_mutex);
+    m_adoption = std::move(adopted);
+}
+
+void ZeltoDemoStateEncoder::forgetAdoption()
+{
+    const std::lock_guard lock(m_mutex);
+    m_adoption.reset();
+}
+
+namespace {
+
+// For each piece of `laid`, the stored piece whose bytes it is made of where
+// `adoption` read them: each of its runs either those bytes themselves or a
+// few bytes equal to them (a comma, an array's bracket), the whole a stored
+// piece's. The last stored piece is never one: the pictures' member took the
+// place of its brace where it was read.
+std::vector<std::optional<size_t>> storedPiecesOf(const ZeltoDemoStateEncoder::Laid& laid,
+                                                  const ZeltoDemoStateEncoder::Adoption& adoption)
+{
+    using Laid = ZeltoDemoStateEncoder::Laid;
+    constexpr size_t kComparedRun = 16;
+    const char* const text = adoption.text.get();
+    std::vector<std::optional<size_t>> out(laid.cuts.size() + 1);
+    if (adoption.pieces.size() < 2)
+        return out;
+    const size_t comparable = adoption.pieces.size() - 1;
+    // The piece's runs, each as its bytes and its offset in the piece.
+    std::vector<std::pair<std::string_view, size_t>> runs;
+    for (size_t index = 0; index < out.size(); ++index) {
+        const size_t start = index == 0 ? 0 : laid.cuts[index - 1];
+        const size_t end = index < laid.cuts.size() ? laid.cuts[index] : laid.size;
+        // Where the piece would begin in the text, once a run there says.
+        std::optional<size_t> at;
+        runs.clear();
+        bool inText = true;
+        auto first = std::upper_bound(laid.blocks.begin(), laid.blocks.end(), start,
+                                      [](size_t offset, const Laid::Block& block) { return offset < block.at; });
+        if (first != laid.blocks.begin())
+            --first;
+        for (auto block = first; inText && block != laid.blocks.end() && block->at < end; ++block) {
+            const std::vector<Laid::Run>& all = *block->runs;
+            const auto begin = all.begin() + std::ptrdiff_t(block->first);
+            const size_t base = begin->at;
+            // From the run holding the piece's start.
+            auto run = std::upper_bound(begin, all.end(), (start > block->at ? start - block->at : 0) + base,
+                                        [](size_t at, const Laid::Run& kept) { return at < kept.at; });
+            if (run != begin)
+                --run;
+            for (; run != all.end() && block->at + (run->at - base) < end; ++run) {
+                const size_t runStart = block->at + (run->at - base);
+                const size_t from = std::max(start, runStart);
+                const size_t to = std::min(end, runStart + run->size);
+                if (from >= to)
+                    continue;
+                const std::string_view bytes(run->data + (from - runStart), to - from);
+                const size_t inPiece = from - start;
+                if (bytes.data() >= text && bytes.data() + bytes.size() <= text + adoption.size) {
+                    const size_t place = size_t(bytes.data() - text);
+                    if (place < inPiece || (at && *at != place - inPiece)) {
+                        inText = false;
+                        break;
+                    }
+                    at = place - inPiece;
+                }
+                runs.emplace_back(bytes, inPiece);
+            }
+        }
+        if (!inText || !at || *at + (end - start) > adoption.size)
+            continue;
+        bool same = true;
+        for (const auto& [bytes, inPiece] : runs) {
+            const char* const there = text + *at + inPiece;
+            if (bytes.data() == there)
+                continue;
+            // Mostly a comma between two records.
+            same = same && bytes.size() <= kComparedRun
+                   && (bytes.size() == 1 ? bytes.front() == *there : std::equal(bytes.begin(), bytes.end(), there));
+            if (!same)
+                break;
+        }
+        if (!same)
+            continue;
+        const auto stored = std::lower_bound(
+            adoption.pieces.begin(), adoption.pieces.begin() + std::ptrdiff_t(comparable), *at,
+            [](const std::pair<size_t, size_t>& piece, size_t offset) { return piece.first < offset; });
+        if (stored != adoption.pieces.begin() + std::ptrdiff_t(comparable) && stored->first == *at
+            && stored->second == end - start)
+            out[index] = size_t(stored - adoption.pieces.begin());
+    }
+    return out;
+}
+
+}  // namespace
 
 ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& state, Entries& entries)
 {
@@ -198,10 +348,13 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
             countPictures(entries.recordPictures, entries.sales[index]->pictures, true);
     } else {
         entries.recordPictures.clear();
+        // An adopted record names no picture.
         for (const auto& entry : entries.products)
-            countPictures(entries.recordPictures, entry->pictures, true);
+            if (entry)
+                countPictures(entries.recordPictures, entry->pictures, true);
         for (const auto& entry : entries.sales)
-            countPictures(entries.recordPictures, entry->pictures, true);
+            if (entry)
+                countPictures(entries.recordPictures, entry->pictures, true);
         entries.picturesCounted = true;
     }
 
@@ -216,9 +369,13 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
     size_t skeletonFrom = 0;
     // The block runs are added to, made when the first run comes.
     std::shared_ptr<std::vector<Laid::Run>> block;
+    // The runs the next block will hold, when known: an array's records
+    // laid out anew take two each.
+    size_t expectedRuns = 0;
     const auto runAt = [&](size_t at, const char* data, size_t size) {
         if (!block) {
             block = std::make_shared<std::vector<Laid::Run>>();
+            block->reserve(std::exchange(expectedRuns, 0));
             laid.blocks.push_back(Laid::Block{at, block, 0});
         }
         block->push_back(Laid::Run{at - laid.blocks.back().at, data, size});
@@ -312,6 +469,7 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
             if (before && added > 0 && before->records + added == counts[size_t(array)] && before->keyCut)
                 splices[size_t(array)] = before->keyCut->record + added;
             block.reset();
+            expectedRuns = 2 * (splices[size_t(array)] ? *splices[size_t(array)] : counts[size_t(array)]);
             noting.emplace();
             noting->laid.sinceCut = offset - lastCut;
             noting->laid.sourceBefore = laid.sources.back();
@@ -455,8 +613,13 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
 
     // Only the current products and sales are kept; a save that changed one
     // record updates one entry, not the maps of every record.
-    keep(m_products, entries.products, freshProducts, [](const ZeltoProduct& product) { return product.id; });
-    keep(m_sales, entries.sales, freshSales, [](const ZeltoSale& sale) { return sale.id; });
+    keep(m_products, entries.products, freshProducts, entries.adoptedProducts,
+         [](const ZeltoProduct& product) { return product.id; });
+    keep(m_sales, entries.sales, freshSales, entries.adoptedSales, [](const ZeltoSale& sale) { return sale.id; });
+    if (entries.adoption) {
+        laid.storedPieces = storedPiecesOf(laid, *entries.adoption);
+        entries.adoption.reset();
+    }
     // The arrays' layouts now hold every record, and the shifts' text is
     // this document's.
     entries.newSales = 0;
@@ -512,6 +675,8 @@ bool ZeltoDemoStateEncoder::startsPiece(size_t index, size_t keyHash, size_t sin
     return index > 0 && (keyHash % kRecordsPerPiece == 0 || sinceCut >= kPieceBytes);
 }
 
+// The qHash of the record's id with seed 0, as the document's reader notes
+// it (ZeltoDemoState::RecordPlace::idHash) for the records it reads.
 size_t ZeltoDemoStateEncoder::keyHash(const ZeltoProduct& product)
 {
     return size_t(qHash(product.id, 0));

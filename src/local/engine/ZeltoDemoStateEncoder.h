@@ -26,6 +26,14 @@
 // their photos by reference (ZeltoDemoPictures): the pictures a document
 // references are counted with its records, and laid out apart from it.
 //
+// A document just read from its file keeps the text it was read from (an
+// adoption): the first change made from it lays its unchanged records out as
+// they were stored, the text of each where it was read, instead of writing
+// every record of the business again, and knows the pieces they fill for
+// the stored ones without making or hashing them. Records that name a
+// picture are written again all the same, so that the pictures the document
+// references are always those its written records count.
+//
 // Shared by copies of one repository; safe to use from several threads.
 class ZeltoDemoStateEncoder {
 public:
@@ -53,13 +61,37 @@ public:
         size_t keyHash = 0;
     };
     struct LaidArray;
+    // What a document was read from (ZeltoDemoStoredDocument::Read), noted
+    // for the first change made from it.
+    struct Adoption {
+        int64_t revision = 0;
+        std::shared_ptr<const char[]> text;
+        size_t size = 0;
+        ZeltoDemoState::RecordPlaces places;
+        // Each stored piece's offset in `text` and its size, in the list's
+        // order.
+        std::vector<std::pair<size_t, size_t>> pieces;
+    };
+    // Notes what the document stored as `adoption.revision` was read from.
+    void adopt(Adoption&& adoption);
+    // Forgets it: the file holds a document this encoder did not lay out.
+    void forgetAdoption();
+
     // The kept entries of one document's products and sales, in the
     // document's order. The sales' are double-ended queues, as the
     // document's: a new sale is put in front of the others without moving
-    // them.
+    // them. An entry may be null: a record whose text is where the document
+    // was read (an adoption), only in its shape, which has its data.
     struct Entries {
         std::vector<std::shared_ptr<Kept<ZeltoProduct>>> products;
         std::deque<std::shared_ptr<Kept<ZeltoSale>>> sales;
+        // The text the null entries' shapes point into, and how many of
+        // each array's entries are null.
+        std::shared_ptr<const char[]> adoptedText;
+        size_t adoptedProducts = 0;
+        size_t adoptedSales = 0;
+        // Until its first layout, the adoption they were made from.
+        std::shared_ptr<const Adoption> adoption;
         std::vector<Shape> productShapes;
         std::deque<Shape> saleShapes;
         // Made from the remembered entries by a change: every record it
@@ -123,6 +155,10 @@ public:
         // the end left out) and where each piece came from.
         std::vector<size_t> cuts;
         std::vector<ZeltoDemoPieces::Source> sources;
+        // Laid out from an adoption: for each piece, the stored piece whose
+        // bytes, where they were read, it is made of, if any. Empty
+        // otherwise.
+        std::vector<std::optional<size_t>> storedPieces;
         // The pictures the document references, which its bytes leave out:
         // they are stored apart, each once.
         ZeltoDemoPictures::Table pictures;
@@ -193,6 +229,7 @@ private:
     std::unordered_map<QUuid, std::shared_ptr<Kept<ZeltoSale>>, ZeltoUuidHash> m_sales;
     int64_t m_rememberedRevision = 0;
     std::optional<Entries> m_remembered;
+    std::shared_ptr<const Adoption> m_adoption;
     std::mutex m_piecesMutex;
     std::optional<ZeltoDemoPieces::Layout> m_pieces;
 };

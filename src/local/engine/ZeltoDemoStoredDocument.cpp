@@ -7,6 +7,7 @@
 #include <string>
 
 #include "domain/ZeltoDemoPictures.h"
+#include "platform/JsonStreamReader.h"
 
 namespace ZeltoDemoStoredDocument {
 
@@ -105,6 +106,40 @@ void read(const Rows& rows, const std::function<void(std::string_view part)>& pa
     part(ZeltoDemoPictures::kMemberClosing);
 }
 
+namespace {
+
+// Reads the document's bytes into `text`, noting in `layout`, when given,
+// the digest of each piece.
+void fill(const Rows& rows, char* text, ZeltoDemoPieces::Layout* layout)
+{
+    size_t at = 0;
+    read(rows, [&](std::string_view part) {
+        std::memcpy(text + at, part.data(), part.size());
+        at += part.size();
+    });
+    if (!layout)
+        return;
+    // The last piece ends the document, where the pictures took the place of
+    // its brace.
+    layout->digests.clear();
+    layout->digests.reserve(rows.pieces.size());
+    const size_t piecesEnd = totalSize(rows.pieces);
+    size_t from = 0;
+    for (const ZeltoDemoPieces::Piece& piece : rows.pieces) {
+        std::string_view bytes(text + from, piece.size);
+        std::string closed;
+        if (from + piece.size == piecesEnd && !rows.pictures.empty()) {
+            closed.assign(bytes.substr(0, bytes.size() - 1));
+            closed.push_back('}');
+            bytes = closed;
+        }
+        layout->digests.push_back(ZeltoDemoPieces::digestOf(bytes));
+        from += piece.size;
+    }
+}
+
+}  // namespace
+
 ZeltoDemoState decode(const Rows& rows, const std::function<void(char* data, size_t size)>& prepare,
                       ZeltoDemoPieces::Layout* layout)
 {
@@ -112,33 +147,35 @@ ZeltoDemoState decode(const Rows& rows, const std::function<void(char* data, siz
     // The rows are read a part at a time straight into the reader's copy of
     // the text: no joined buffer holds the document's bytes besides it.
     return ZeltoDemoState::decode(total, [&](char* text) {
-        size_t at = 0;
-        read(rows, [&](std::string_view part) {
-            std::memcpy(text + at, part.data(), part.size());
-            at += part.size();
-        });
-        if (layout) {
-            // The last piece ends the document, where the pictures took the
-            // place of its brace.
-            layout->digests.clear();
-            layout->digests.reserve(rows.pieces.size());
-            const size_t piecesEnd = totalSize(rows.pieces);
-            size_t from = 0;
-            for (const ZeltoDemoPieces::Piece& piece : rows.pieces) {
-                std::string_view bytes(text + from, piece.size);
-                std::string closed;
-                if (from + piece.size == piecesEnd && !rows.pictures.empty()) {
-                    closed.assign(bytes.substr(0, bytes.size() - 1));
-                    closed.push_back('}');
-                    bytes = closed;
-                }
-                layout->digests.push_back(ZeltoDemoPieces::digestOf(bytes));
-                from += piece.size;
-            }
-        }
+        fill(rows, text, layout);
         if (prepare)
             prepare(text, total);
     });
+}
+
+ZeltoDemoState decodeKeeping(const Rows& rows, ZeltoDemoPieces::Layout& layout, Read& read)
+{
+    const size_t total = size(rows);
+    // The reader reads the text where it is, in a buffer that outlives it
+    // instead of its own copy.
+    const size_t room = total + JsonStreamReader::kPadding;
+    std::shared_ptr<char[]> text(new char[room]);
+    fill(rows, text.get(), &layout);
+    ZeltoDemoState state = ZeltoDemoState::decode(text.get(), total, room, read.places);
+    // The places count from the text after a byte order mark, which no
+    // document this program stores begins with: such a text is not kept.
+    if (total >= 3 && std::string_view(text.get(), 3) == "\xEF\xBB\xBF")
+        read.places = ZeltoDemoState::RecordPlaces{};
+    read.pieces.clear();
+    read.pieces.reserve(rows.pieces.size());
+    size_t from = 0;
+    for (const ZeltoDemoPieces::Piece& piece : rows.pieces) {
+        read.pieces.emplace_back(from, piece.size);
+        from += piece.size;
+    }
+    read.text = std::move(text);
+    read.size = total;
+    return state;
 }
 
 ZeltoDemoState decodeWhole(QByteArray&& row, const std::function<void(char* data, size_t size)>& prepare)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -60,6 +61,20 @@ void read(const Rows& rows, const std::function<void(std::string_view part)>& pa
 // piece. Throws unreadable(), or the reader's ZeltoError.
 ZeltoDemoState decode(const Rows& rows, const std::function<void(char* data, size_t size)>& prepare,
                       ZeltoDemoPieces::Layout* layout);
+// What a document was read from, kept once it is decoded: its bytes (the
+// listed pieces joined, the pictures' member in place of the last one's
+// closing brace), where its records began in them and where each listed
+// piece lies there.
+struct Read {
+    std::shared_ptr<const char[]> text;
+    size_t size = 0;
+    ZeltoDemoState::RecordPlaces places;
+    // Each listed piece's offset in `text` and its size, in the list's order.
+    std::vector<std::pair<size_t, size_t>> pieces;
+};
+// decode(rows, {}, layout), the bytes read into a buffer of the caller's
+// rather than the reader's, handed back in `read`.
+ZeltoDemoState decodeKeeping(const Rows& rows, ZeltoDemoPieces::Layout& layout, Read& read);
 // The same for a document an earlier version stored whole in its row.
 ZeltoDemoState decodeWhole(QByteArray&& row, const std::function<void(char* data, size_t size)>& prepare);
 

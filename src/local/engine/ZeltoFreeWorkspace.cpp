@@ -140,6 +140,10 @@ namespace {
 // the members around them can break.
 void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, SeenSales* seen)
 {
+    // A whole check notes what it saw of the sales once every rule passed.
+    const bool noting = !changes && seen;
+    if (noting)
+        *seen = SeenSales{};
     const auto quoteMode = [](const ZeltoOrder& order) { return order.demoQuoteMode.value_or(false); };
     const auto& preferences = state.localOperationPreferences;
 
@@ -272,6 +276,8 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
     // up once for all of them.
     const QUuid* lastShift = nullptr;
     int64_t* tally = nullptr;
+    int64_t lowestFolio = 0;
+    int64_t highestFolio = 0;
     for (size_t index = 0; index < walked; ++index) {
         const ZeltoSale& sale = state.sales[index];
         const bool fresh = index < checkedSales;
@@ -302,6 +308,10 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
             lastShift = &sale.shiftID;
         }
         *tally = cashSum(*tally, sale.payment.cashCents());
+        if (noting) {
+            lowestFolio = index == 0 ? sale.order.number : std::min(lowestFolio, sale.order.number);
+            highestFolio = index == 0 ? sale.order.number : std::max(highestFolio, sale.order.number);
+        }
     }
 
     if (olderSeen && seen->count > 0) {
@@ -348,6 +358,27 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
         validateCash(*shift, tally == cashTally.end() ? 0 : tally->second);
     }
 
+    if (noting) {
+        // The sets hold the orders' ids and folios besides the sales': those
+        // go, so that only the sales' are what another record must not
+        // repeat.
+        orderIDs.erase(state.order.id);
+        folios.erase(state.order.number);
+        for (const ZeltoOrder& held : state.heldOrders) {
+            orderIDs.erase(held.id);
+            folios.erase(held.number);
+        }
+        seen->count = state.sales.size();
+        seen->ids = std::move(saleIDs);
+        seen->orderIDs = std::move(orderIDs);
+        seen->folios = std::move(folios);
+        seen->lowestFolio = lowestFolio;
+        seen->highestFolio = highestFolio;
+        seen->cashByShift = std::move(cashTally);
+        seen->noteShifts(state.closedShifts, state.revision);
+        seen->revision = state.revision;
+    }
+
     // The older sales passed, read: they are what the next change from the
     // same document meets, with its shifts when the change kept them. The
     // new ones join once they are stored.
@@ -364,6 +395,11 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
 void validate(const ZeltoDemoState& state)
 {
     check(state, nullptr, nullptr);
+}
+
+void validate(const ZeltoDemoState& state, SeenSales& seen)
+{
+    check(state, nullptr, &seen);
 }
 
 void validate(const ZeltoDemoState& state, const ZeltoDemoRecordChanges& changes)

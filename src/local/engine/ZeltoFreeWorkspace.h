@@ -52,6 +52,12 @@ struct SeenSales {
     void noteShifts(const std::vector<ZeltoShift>& closed, int64_t revision);
 };
 
+// validate(state), noting in `seen` what it saw of the sales and the closed
+// shifts, as those of the document of revision state.revision: the first
+// change made from that document meets them through `seen` rather than
+// reading them again. `seen` is left empty when a rule is broken.
+void validate(const ZeltoDemoState& state, SeenSales& seen);
+
 // validate(state, changes), meeting the sales the change did not add through
 // `seen` when it holds exactly those (the base revision's), and, when the
 // change kept the shifts that `seen` notes, only the shifts the new sales

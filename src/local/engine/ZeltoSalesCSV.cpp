@@ -31,19 +31,31 @@ QStringList row(const ZeltoSale& sale)
             ZeltoMoney::input(std::max<int64_t>(total - paid, 0))};
 }
 
-}  // namespace
-
-ZeltoSalesCSV::ZeltoSalesCSV(const std::vector<ZeltoSale>& sales)
+// The file of the sales `saleAt` gives for 0 to `count` - 1, in that order.
+template <class SaleAt>
+QByteArray fileOf(size_t count, SaleAt saleAt)
 {
     std::vector<QStringList> rows;
-    rows.reserve(sales.size() + 1);
+    rows.reserve(count + 1);
     rows.push_back({QStringLiteral("Orden"), QStringLiteral("Fecha"), QStringLiteral("Cliente"),
                     QStringLiteral("Sucursal"), QStringLiteral("Caja"), QStringLiteral("Estado"),
                     QStringLiteral("Método"), QStringLiteral("Total MXN"), QStringLiteral("Pagado MXN"),
                     QStringLiteral("Pendiente MXN")});
-    for (const ZeltoSale& sale : sales)
-        rows.push_back(row(sale));
-    data = file(rows);
+    for (size_t index = 0; index < count; ++index)
+        rows.push_back(row(saleAt(index)));
+    return ZeltoSalesCSV::file(rows);
+}
+
+}  // namespace
+
+ZeltoSalesCSV::ZeltoSalesCSV(const std::vector<ZeltoSale>& sales)
+    : data(fileOf(sales.size(), [&](size_t index) -> const ZeltoSale& { return sales[index]; }))
+{
+}
+
+ZeltoSalesCSV::ZeltoSalesCSV(const std::vector<const ZeltoSale*>& sales)
+    : data(fileOf(sales.size(), [&](size_t index) -> const ZeltoSale& { return *sales[index]; }))
+{
 }
 
 void ZeltoSalesCSV::write(const QString& path) const

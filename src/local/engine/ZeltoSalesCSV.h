@@ -18,6 +18,8 @@ struct ZeltoSalesCSV {
     ZeltoSalesCSV() = default;
     // A snapshot of `sales`, in their order, under the header line.
     explicit ZeltoSalesCSV(const std::vector<ZeltoSale>& sales);
+    // The same for sales held elsewhere (the store's history).
+    explicit ZeltoSalesCSV(const std::vector<const ZeltoSale*>& sales);
 
     // The cell rule and writer of both editions' exports.
     static QString cell(const QString& field) { return ZeltoCSV::cell(field); }

@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include <QStringView>
+
 #include "domain/ZeltoSale.h"
 
 // Which local sales the sales pane lists: a free-text search, a payment
@@ -20,10 +22,42 @@ struct ZeltoSalesFilter {
     // Nothing: every sale; false: paid sales only; true: cancelled only.
     std::optional<bool> canceled;
 
+    // What the filter, and the pane's summary, read of one sale, noted side
+    // by side for a whole list: a list filtered again and again (a search
+    // typed key by key over a year of sales) is read from these rather than
+    // from sales spread over the memory. Valid while the sale it notes stays
+    // where it is, as it is.
+    struct Noted {
+        const ZeltoSale* sale = nullptr;
+        int64_t number = 0;
+        ZeltoDate saleDate;
+        int64_t totalCents = 0;
+        // Every payment part's amount, a cancelled sale's included.
+        int64_t paidCents = 0;
+        // One bit for each method of kZeltoPaymentMethods the method filter
+        // lets the sale through for.
+        unsigned methods = 0;
+        bool canceled = false;
+        QStringView customer;
+        QStringView notes;
+        // Empty for a sale that is not cancelled.
+        QStringView reason;
+    };
+    static std::vector<Noted> note(const std::deque<ZeltoSale>& sales);
+
     // The sales that pass every test, in input order.
     std::vector<ZeltoSale> apply(const std::deque<ZeltoSale>& sales) const;
+    // The same among noted sales, as places in `noted` rather than copies.
+    std::vector<const Noted*> kept(const std::vector<Noted>& noted) const;
+    // The same among `candidates`, which keep their order.
+    std::vector<const Noted*> kept(const std::vector<const Noted*>& candidates) const;
     // Whether one sale passes every test.
     bool keeps(const ZeltoSale& sale) const;
+    // Whether every sale this filter keeps is one `wider` keeps as well:
+    // the same method, day and status, and a search that contains the
+    // other's (a search typed on). What `wider` kept is then all this one
+    // needs to look at.
+    bool narrows(const ZeltoSalesFilter& wider) const;
 
     bool operator==(const ZeltoSalesFilter&) const = default;
 };

@@ -407,4 +407,54 @@ TEST_F(ZeltoDemoRegisterSaleTest, CashShiftOpensMovesAndClosesAgainstItsExpected
     EXPECT_EQ(state().closedShifts.size(), 3u);
 }
 
+TEST_F(ZeltoDemoRegisterSaleTest, TheExpectedCashCountsExactlyTheShiftsSalesWhereverTheyLieAndAsTheyAreMade)
+{
+    // Shift A takes a coffee in cash and closes; shift B takes bread in cash
+    // (cancelled later: it still counts) and a coffee paid partly in cash.
+    store->add(QStringLiteral("cafe"), 1);
+    const ZeltoSale earlier = sell(cash(total()));
+    store->closeShift(50'000 + earlier.totals.totalCents(), QStringLiteral("Cierre A"), std::nullopt, std::nullopt);
+    store->openShift(20'000);
+    store->add(QStringLiteral("pan"), 1);
+    const ZeltoSale bread = sell(cash(total()));
+    store->add(QStringLiteral("cafe"), 1);
+    const int64_t coffee = total();
+    sell(ZeltoPayment{ZeltoPayment::Method::mixed, {part(ZeltoTender::cash, 1'000), part(ZeltoTender::card, coffee - 1'000)}});
+    store->cancelSale(bread.id, QStringLiteral("Error de captura"));
+    const int64_t expected = 20'000 + bread.totals.totalCents() + 1'000;
+
+    // The earlier shift's sale between those of the open one, as a file
+    // from elsewhere may hold them, in a register that has looked at none.
+    ZeltoDemoState interleaved = state();
+    ASSERT_EQ(interleaved.sales.size(), 3u);
+    std::swap(interleaved.sales[1], interleaved.sales[2]);
+    ASSERT_EQ(interleaved.sales[1].shiftID, earlier.shiftID);
+    std::unique_ptr<ZeltoDemoRegister> reopened = openDemo(interleaved, QStringLiteral("interleaved.sqlite3"));
+    const ZeltoShift open = *reopened->state().activeShift;
+    EXPECT_EQ(reopened->expectedCash(open), expected);
+    EXPECT_EQ(reopened->shiftSalesCash(earlier.shiftID), earlier.totals.totalCents());
+
+    // A sale made once the shifts' cash is known counts at once.
+    reopened->add(QStringLiteral("pan"), 2);
+    const ZeltoOrder order = reopened->state().order;
+    reopened->complete(order, cash(ZeltoTotals(order).totalCents()));
+    const int64_t later = expected + ZeltoTotals(order).totalCents();
+    EXPECT_EQ(reopened->expectedCash(open), later);
+    EXPECT_EQ(open.expectedCash(reopened->state().sales), later);
+
+    // A register closing with nothing asked before counts the same.
+    ZeltoDemoRegister closing(reopened->repository(), std::nullopt, std::nullopt, {}, clock);
+    EXPECT_EQ(failureOf([&] { closing.closeShift(later + 3'000, QString(), std::nullopt, open.id); }),
+              QStringLiteral("La diferencia de caja requiere una nota de al menos 3 caracteres."));
+    closing.closeShift(later, QString(), std::nullopt, open.id);
+    EXPECT_EQ(closing.state().closedShifts.front().closure->expectedCents, later);
+
+    // A close the file refuses leaves the shift open and the closed shifts
+    // as they were.
+    const ZeltoDemoState before = reopened->state();
+    EXPECT_NE(failureOf([&] { reopened->closeShift(later, QString(), std::nullopt, open.id); }), kNoFailure);
+    EXPECT_EQ(reopened->state(), before);
+    EXPECT_EQ(reopened->state().closedShifts.size(), 1u);
+}
+
 }  // namespace

@@ -717,6 +717,67 @@ TEST_F(ZeltoDemoRepositoryTest, SalesAndShiftsStoredChangeByChangeArePiecedAsAWh
     }
 }
 
+TEST_F(ZeltoDemoRepositoryTest, ARegisterStartedOnTheStoredBusinessPiecesEveryChangeAsAWholeSaveWouldFromItsFirst)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ZeltoDemoState&)> stored;
+    };
+    // Records that name a photo are written again by the first change; the
+    // others are laid out from the bytes they were read from.
+    const std::vector<Case> cases = {
+        {"records without photos", [](ZeltoDemoState&) {}},
+        {"a product and a sale's line with a photo",
+         [](ZeltoDemoState& state) {
+             state.catalog[5].image = largeBusinessPhoto(1, 3'000);
+             state.sales[40].order.lines[0].product.image = largeBusinessPhoto(2, 3'000);
+         }},
+    };
+    const auto installation = [] { return kInstallation; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name) + QStringLiteral(".sqlite3");
+        ZeltoDemoState state = grown(business(true), 300, 200, clock);
+        state.nextOrderNumber = 1'200;
+        state.startOrder(clock);
+        c.stored(state);
+        state.revision = 1;
+        freeRepository(name).save(state, 0);
+        const QString file = freeRepository(name).url();
+
+        // A program started anew on it: a repository that stored nothing.
+        ZeltoDemoRegister store(freeRepository(name), QStringLiteral("Papelería Robles"), std::nullopt, installation,
+                                clock);
+        int step = 0;
+        const auto expectPiecedAsAWhole = [&] {
+            const QString whole = path(QStringLiteral("whole-%1-%2").arg(++step).arg(name));
+            ZeltoDemoRepository(whole, true).save(store.state(), 0);
+            EXPECT_EQ(storedPiecesInOrder(file), storedPiecesInOrder(whole));
+            EXPECT_EQ(ZeltoDemoRepository(file, true).load(), store.state());
+            EXPECT_EQ(storedList(file)->size(), storedPieces(file).size());
+        };
+        // Its first change writes the piece it changed, not the business.
+        const std::map<int64_t, QByteArray> before = storedPieces(file);
+        store.add(QStringLiteral("bolsa"), 1);
+        EXPECT_LT(StoredPieces::changedBytes(before, storedPieces(file)), 4'000);
+        expectPiecedAsAWhole();
+
+        store.add(QStringLiteral("articulo-7"), 2);
+        const ZeltoOrder order = store.state().order;
+        store.complete(order, cash(ZeltoTotals(order).totalCents()));
+        expectPiecedAsAWhole();
+        store.cancelSale(store.state().sales[60].id, QStringLiteral("Error de captura"));
+        expectPiecedAsAWhole();
+        const ZeltoShift open = *store.state().activeShift;
+        store.closeShift(store.expectedCash(open), {}, std::nullopt, open.id);
+        store.openShift(10'000);
+        store.add(QStringLiteral("articulo-3"), 1);
+        const ZeltoOrder next = store.state().order;
+        store.complete(next, cash(ZeltoTotals(next).totalCents()));
+        expectPiecedAsAWhole();
+    }
+}
+
 TEST_F(ZeltoDemoRepositoryTest, ARegisterOpenedOnTheBusinessARestoreStoredIsTheLoadedOneAndItsFirstChangeWritesLittle)
 {
     const ZeltoDemoRepository repository = freeRepository();

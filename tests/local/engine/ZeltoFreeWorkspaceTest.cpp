@@ -259,6 +259,71 @@ TEST_F(ZeltoFreeWorkspaceTest, AChangeMeetsTheOlderSalesThroughWhatWasSeenOfThem
     }
 }
 
+TEST_F(ZeltoFreeWorkspaceTest, AWholeCheckNotesWhatAChangeSeesOfTheSalesAndTheFirstChangeMeetsThemThroughIt)
+{
+    ZeltoDemoState stored = history();
+    stored.revision = 1;
+    // Held orders, whose folios and ids are no sale's.
+    stored.heldOrders = {ZeltoOrder::started(stored.nextOrderNumber++, clock)};
+    stored.heldOrders[0].lines = {ZeltoOrderLine{stored.catalog[0], 1, std::nullopt}};
+    ZeltoFreeWorkspace::SeenSales whole;
+    ASSERT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(stored, whole); }), kNoFailure);
+    ZeltoFreeWorkspace::SeenSales read;
+    ASSERT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(stored, ZeltoDemoRecordChanges{1, {}, 0, true}, read); }),
+              kNoFailure);
+    EXPECT_EQ(whole.revision, 1);
+    EXPECT_EQ(whole.count, read.count);
+    EXPECT_EQ(whole.ids, read.ids);
+    EXPECT_EQ(whole.orderIDs, read.orderIDs);
+    EXPECT_EQ(whole.folios, read.folios);
+    EXPECT_EQ(whole.lowestFolio, read.lowestFolio);
+    EXPECT_EQ(whole.highestFolio, read.highestFolio);
+    EXPECT_EQ(whole.cashByShift, read.cashByShift);
+    EXPECT_EQ(whole.shiftsRevision, read.shiftsRevision);
+    EXPECT_EQ(whole.closedShifts, read.closedShifts);
+
+    struct Case {
+        const char* name;
+        std::function<void(ZeltoDemoState&)> change;
+        size_t newSales;
+        bool shiftsKept;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"a line", [](ZeltoDemoState& s) { s.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}}; }, 0,
+         true, kNoFailure},
+        {"a sale", [this](ZeltoDemoState& s) { sellIn(s, s.activeShift->id); }, 1, true, kNoFailure},
+        {"a sale on an older sale's folio",
+         [this](ZeltoDemoState& s) {
+             sellIn(s, s.activeShift->id);
+             s.sales[0].order.number = s.sales[2].order.number;
+         },
+         1, true, kSalesOutOfScope},
+        {"the current order that is an older sale", [](ZeltoDemoState& s) { s.order.id = s.sales[1].id; }, 0, true,
+         kSalesOutOfScope},
+        {"a sale in the closed shift", [this](ZeltoDemoState& s) { sellIn(s, s.closedShifts[0].id); }, 1, true,
+         kClosure},
+        {"the shift of an older sale gone", [](ZeltoDemoState& s) { s.closedShifts.clear(); }, 0, false,
+         kSalesOutOfScope},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoFreeWorkspace::SeenSales seen = whole;
+        ZeltoDemoState state = stored;
+        c.change(state);
+        const ZeltoDemoRecordChanges changes{1, {}, c.newSales, c.shiftsKept};
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state, changes); }), c.message);
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state, changes, seen); }), c.message);
+    }
+
+    // A document that breaks a rule leaves nothing seen.
+    ZeltoDemoState broken = stored;
+    broken.sales[0].order.number = broken.sales[1].order.number;
+    EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(broken, whole); }), kSalesOutOfScope);
+    EXPECT_EQ(whole.revision, 0);
+    EXPECT_EQ(whole.count, 0u);
+}
+
 TEST_F(ZeltoFreeWorkspaceTest, AChangeThatKeptTheShiftsMeetsTheShiftsItsSalesNameAsIfItReadThemAll)
 {
     struct Case {

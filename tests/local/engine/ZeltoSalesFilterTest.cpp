@@ -116,6 +116,53 @@ TEST_F(ZeltoSalesFilterTest, KeepsTheSalesThatPassEveryTestInInputOrder)
     }
 }
 
+TEST_F(ZeltoSalesFilterTest, ASearchTypedOnFindsAmongWhatTheShorterOneKeptWhatTheWholeSearchFinds)
+{
+    const std::vector<ZeltoSalesFilter::Noted> noted = ZeltoSalesFilter::note(sales);
+    const auto numbersOf = [](const std::vector<const ZeltoSalesFilter::Noted*>& kept) {
+        std::vector<int64_t> result;
+        for (const ZeltoSalesFilter::Noted* sale : kept)
+            result.push_back(sale->sale->order.number);
+        return result;
+    };
+    for (const QString& typed : {QStringLiteral("#00142"), QStringLiteral("José N"), QStringLiteral("DEVOLVIÓ"),
+                                QStringLiteral("  42")}) {
+        ZeltoSalesFilter filter;
+        std::vector<const ZeltoSalesFilter::Noted*> kept = filter.kept(noted);
+        for (qsizetype length = 1; length <= typed.size(); ++length) {
+            ZeltoSalesFilter longer = filter;
+            longer.query = typed.first(length);
+            SCOPED_TRACE(longer.query.toStdString());
+            ASSERT_TRUE(longer.narrows(filter));
+            kept = longer.kept(kept);
+            EXPECT_EQ(numbersOf(kept), numbersOf(longer.kept(noted)));
+            EXPECT_EQ(numbersOf(kept), numbers(longer));
+            filter = longer;
+        }
+    }
+
+    struct Case {
+        const char* name;
+        ZeltoSalesFilter filter;
+        ZeltoSalesFilter wider;
+        bool narrows;
+    };
+    const Case cases[] = {
+        {"typed on", {QStringLiteral("#001"), {}, {}, {}}, {QStringLiteral("#00"), {}, {}, {}}, true},
+        {"typed on in capitals and accents", {QStringLiteral("JOSÉ N"), {}, {}, {}}, {QStringLiteral("jose"), {}, {}, {}}, true},
+        {"the same search", {QStringLiteral("rosa"), {}, {}, {}}, {QStringLiteral("rosa"), {}, {}, {}}, true},
+        {"a letter taken back", {QStringLiteral("#00"), {}, {}, {}}, {QStringLiteral("#001"), {}, {}, {}}, false},
+        {"another search", {QStringLiteral("ana"), {}, {}, {}}, {QStringLiteral("rosa"), {}, {}, {}}, false},
+        {"another method", {QStringLiteral("#001"), ZeltoPayment::Method::cash, {}, {}}, {QStringLiteral("#00"), {}, {}, {}}, false},
+        {"another status", {QStringLiteral("#001"), {}, {}, true}, {QStringLiteral("#00"), {}, {}, false}, false},
+        {"another day", {{}, {}, utcFilter(2026, 3, 15, 12, 0), {}}, {{}, {}, utcFilter(2026, 3, 14, 12, 0), {}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.filter.narrows(c.wider), c.narrows);
+    }
+}
+
 TEST_F(ZeltoSalesFilterTest, TheDayIsACalendarDayOfThisComputersZone)
 {
     struct Case {

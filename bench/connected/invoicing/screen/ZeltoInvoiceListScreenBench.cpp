@@ -24,7 +24,7 @@
 #include "connected/invoicing/screen/ZeltoConnectedInvoiceRows.h"
 #include "connected/invoicing/screen/ZeltoConnectedInvoicesView.h"
 #include "platform/ZeltoClock.h"
-#include "platform/ZeltoMemory.h"
+#include "WidgetBenchmarks.h"
 
 namespace {
 
@@ -158,13 +158,5 @@ BENCHMARK(BM_BaselineStandardModel)->UseManualTime()->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // As the program itself does at start-up.
-    ZeltoMemory::keepFreedMemoryForReuse();
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }
