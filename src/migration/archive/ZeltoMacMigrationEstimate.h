@@ -17,7 +17,7 @@
 // the archive: a business it lets through may still be refused by the
 // archive's own measure. Pure; any thread.
 struct ZeltoMacMigrationEstimate {
-    // The Part's refusal of an archive over the limit.
+    // What the owner is told of an archive over the service's limit.
     static constexpr const char16_t* kTooLarge =
         u"El respaldo para migrar supera 25 MB. El negocio local se conserva.";
 
