@@ -79,6 +79,9 @@ struct Photos {
     int64_t count = 0;
     int64_t bytes = 0;
     int64_t catalogOnlyBytes = 0;
+    // What of it the sales keep: held orders and the order under way can
+    // go, the sales cannot.
+    int64_t salesBytes = 0;
     // The heaviest, heaviest first, each by the name of the first product
     // met with it and its Base64 characters.
     std::vector<std::pair<QString, int64_t>> heaviest;
@@ -106,8 +109,8 @@ QString heaviestText(const Photos& photos)
 
 // A wrapper over the limit is refused, with what takes its room: the
 // records and the photos, the heaviest photos by product; then that
-// nothing will make it fit when the sales and closures and the photos they
-// keep pass the limit by themselves, or the least that photos no sale or
+// nothing will make it fit when the sales and closures and the photos the
+// sales keep pass the limit by themselves, or the least that photos no sale or
 // order keeps must add up to for it to fit once they leave Inventario, or
 // that the photos the sales and orders keep are already too many for that.
 ZeltoError sizeRefusal(size_t wrapper, const Photos& photos, const ZeltoMacMigrationEstimate& estimate)
@@ -126,8 +129,8 @@ ZeltoError sizeRefusal(size_t wrapper, const Photos& photos, const ZeltoMacMigra
                    + heaviestText(photos);
     }
     const int64_t over = int64_t(wrapper) - kLimit;
-    if (estimate.historyBytes + photos.soldBytes() > kLimit)
-        return ZeltoError::invalid(refused + ZeltoMacMigrationEstimate::nothingFits(photos.soldBytes() > 0));
+    if (estimate.historyBytes + photos.salesBytes > kLimit)
+        return ZeltoError::invalid(refused + ZeltoMacMigrationEstimate::nothingFits(photos.salesBytes > 0));
     if (photos.count > 0 && photos.catalogOnlyBytes >= over)
         return ZeltoError::invalid(refused
                                    + QStringLiteral(" Quita de Inventario fotos que no tenga ninguna venta ni orden y "
@@ -264,6 +267,10 @@ public:
     // an order line carries.
     std::map<QString, int64_t> photoBytes;
     std::set<QString> soldPaths;
+    // Those a sale's line carries, and whether the lines mapped now are a
+    // sale's.
+    std::set<QString> salePaths;
+    bool mappingSales = false;
     // The name of the first product met with each photo, by its path.
     std::map<QString, QString> photoNames;
     // Told of each photo made ready, of photoCount.
@@ -312,6 +319,8 @@ QString Builder::image(const ZeltoProduct& product, bool sold)
     }
     if (sold)
         soldPaths.insert(known->second);
+    if (sold && mappingSales)
+        salePaths.insert(known->second);
     return known->second;
 }
 
@@ -324,6 +333,8 @@ Photos Builder::photos() const
         photos.bytes += bytes;
         if (!soldPaths.contains(path))
             photos.catalogOnlyBytes += bytes;
+        if (salePaths.contains(path))
+            photos.salesBytes += bytes;
         byWeight.emplace_back(bytes, path);
     }
     // Heaviest first; of two as heavy, the first path.
@@ -758,7 +769,9 @@ std::string snapshotText(const ZeltoDemoState& state, const QString& ownerName, 
 {
     const std::string catalog =
         arrayText(state.catalog, [&](const ZeltoProduct& product) { return builder.product(product, nullptr); });
+    builder.mappingSales = true;
     const std::string sales = arrayText(state.sales, [&](const ZeltoSale& sale) { return builder.sale(sale); });
+    builder.mappingSales = false;
     const std::string held = arrayText(state.heldOrders, [&](const ZeltoOrder& order) { return builder.order(order); });
     const std::string closed =
         arrayText(state.closedShifts, [&](const ZeltoShift& shift) { return builder.closedShift(shift); });

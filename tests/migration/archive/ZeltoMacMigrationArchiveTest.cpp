@@ -664,6 +664,24 @@ TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhatTakesTheRoomAndW
         }
     EXPECT_NO_THROW(ZeltoMacMigrationArchive::build(lighter, "Ana", clock));
 
+    // Kept by a held order instead: the order can go, so the refusal does
+    // not say that nothing will make it fit.
+    ZeltoOrder waiting;
+    waiting.id = id(50);
+    waiting.number = state.nextOrderNumber + 1;
+    waiting.createdAt = at(790'000'200);
+    for (const ZeltoProduct& product : state.catalog)
+        if (product.id.startsWith(QLatin1String("foto-")))
+            waiting.lines.push_back(ZeltoOrderLine{product, 1, std::nullopt});
+    ZeltoDemoState held = state;
+    held.nextOrderNumber = waiting.number + 1;
+    held.heldOrders.push_back(waiting);
+    const std::optional<ZeltoError> heldRefusal = refusal(held, clock);
+    ASSERT_TRUE(heldRefusal);
+    EXPECT_FALSE(heldRefusal->message().contains(QStringLiteral("ningún cambio"))) << heldRefusal->message().toStdString();
+    EXPECT_TRUE(heldRefusal->message().contains(QStringLiteral("quitar fotos de Inventario no basta")))
+        << heldRefusal->message().toStdString();
+
     // The same photos kept by a sale: nothing will make it fit, and the
     // refusal says so.
     ZeltoOrder order;
