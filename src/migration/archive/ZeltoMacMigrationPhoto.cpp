@@ -54,8 +54,11 @@ std::optional<File> written(const QImage& image, Format format, int quality)
 // The first of the encodings, best first, that weighs at most kLightBytes,
 // at the picture's side or a smaller one; the lightest of the smallest
 // side tried when none does. Nothing when no writer writes it.
-std::optional<File> lightened(QImage image, bool transparent)
+std::optional<File> lightened(const QImage& source, bool transparent)
 {
+    // Each smaller side is made from the picture itself, not from the
+    // last one tried, whose smoothing would blur it again.
+    QImage image = source;
     const std::vector<std::pair<Format, int>> encodings =
         transparent ? std::vector<std::pair<Format, int>>{{Format::png, -1},
                                                           {Format::webp, kQuality},
@@ -79,7 +82,7 @@ std::optional<File> lightened(QImage image, bool transparent)
         const double scale =
             std::clamp(0.9 * std::sqrt(double(kLightBytes) / double(lightest->data.size())), 0.5, 0.9);
         const int side = std::max(kSmallestSide, int(longest * scale));
-        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = source.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
 }
 
