@@ -153,13 +153,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Every event of the program passes here while the sheet waits:
+        // its type first, the window only for the few that matter.
         const QEvent::Type type = event->type();
-        if (m_ended || !watched->isWidgetType())
+        const bool shown = type == QEvent::Show || type == QEvent::EnabledChange;
+        const bool pressed = type == QEvent::KeyPress || type == QEvent::MouseButtonPress;
+        if (m_ended || !(shown || pressed) || !watched->isWidgetType()
+            || static_cast<QWidget*>(watched)->window() != m_area->window())
             return false;
-        const bool inWindow = static_cast<QWidget*>(watched)->window() == m_area->window();
-        if (inWindow && (type == QEvent::Show || type == QEvent::EnabledChange))
+        if (shown)
             tryNow();
-        else if (inWindow && (type == QEvent::KeyPress || type == QEvent::MouseButtonPress))
+        else
             end();
         return false;
     }
