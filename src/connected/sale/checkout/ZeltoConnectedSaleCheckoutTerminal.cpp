@@ -60,8 +60,11 @@ QCoro::Task<> ZeltoConnectedSaleCheckout::acting(QPointer<ZeltoConnectedSaleChec
         co_return;
     sheet->m_view.isRecovering = false;
     // Over a charge at the terminal, silence is said with what it means
-    // for the charge, in place of the general connection failure.
-    sheet->m_view.unanswered = unanswered && sheet->m_inputs.terminalStatus.has_value();
+    // for the charge, in place of the general connection failure; before
+    // any charge left, it is the general failure, and the charge is still
+    // to send.
+    sheet->m_view.unanswered = unanswered && sheet->m_inputs.terminalStatus
+                               && mayBeCharging(sheet->m_inputs.terminalStatus->phase);
     if (failure && !sheet->m_view.unanswered)
         sheet->m_view.actionFailure = failure;
     sheet->refresh();
@@ -96,7 +99,8 @@ QCoro::Task<> ZeltoConnectedSaleCheckout::polling(QPointer<ZeltoConnectedSaleChe
         if (!sheet)
             co_return;
         sheet->m_view.isRecovering = false;
-        sheet->m_view.unanswered = unanswered;
+        sheet->m_view.unanswered =
+            unanswered && sheet->m_inputs.terminalStatus && mayBeCharging(sheet->m_inputs.terminalStatus->phase);
         sheet->refresh();
     }
 }

@@ -41,3 +41,9 @@ QString symbol(ZeltoConnectedCheckoutTerminalPhase phase)
     }
     return {};
 }
+
+bool mayBeCharging(ZeltoConnectedCheckoutTerminalPhase phase)
+{
+    return phase == ZeltoConnectedCheckoutTerminalPhase::pending || phase == ZeltoConnectedCheckoutTerminalPhase::uncertain
+           || phase == ZeltoConnectedCheckoutTerminalPhase::needsReview;
+}

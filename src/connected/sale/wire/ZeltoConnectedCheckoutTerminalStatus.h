@@ -21,6 +21,9 @@ enum class ZeltoConnectedCheckoutTerminalPhase {
 QString title(ZeltoConnectedCheckoutTerminalPhase phase);
 // The system symbol name the panel shows beside the title.
 QString symbol(ZeltoConnectedCheckoutTerminalPhase phase);
+// Whether a charge may be at the terminal in this phase: it left, or may
+// have, and nothing has said it was not made.
+bool mayBeCharging(ZeltoConnectedCheckoutTerminalPhase phase);
 
 // The terminal panel's whole content.
 struct ZeltoConnectedCheckoutTerminalStatus {

@@ -525,6 +525,29 @@ TEST(ZeltoConnectedSaleCheckout, WhileQuembinoIsSilentThePanelSaysOnlyThat)
     EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-wait"), wait);
 }
 
+// Silence before any charge left says nothing of the terminal: the charge
+// is still to send, and the failure is said as any other.
+TEST(ZeltoConnectedSaleCheckout, SilenceBeforeTheChargeLeftIsTheGeneralFailure)
+{
+    Checkout checkout;
+    Sheet::Inputs inputs = checkout.inputs(ZeltoConnectedSaleState::quoted(quote("q-1", 10000)));
+    ZeltoConnectedCheckoutTerminalStatus ready;
+    ready.phase = Phase::readyToSend;
+    ready.message = QStringLiteral("El pedido está preparado. Confirma el envío del cobro a la terminal.");
+    ready.orderFolio = QStringLiteral("F-1");
+    ready.canRetry = true;
+    inputs.terminalStatus = ready;
+    inputs.onRetryTerminal = []() -> QCoro::Task<> {
+        throw ZeltoConnectedError::unavailable();
+        co_return;
+    };
+    checkout.open(inputs);
+    checkout.click("zelto-connected-sale-terminal-retry");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-unanswered"), QString());
+    EXPECT_EQ(checkout.text("zelto-connected-sale-action-failure"), ZeltoConnectedError::unavailable().description());
+}
+
 TEST(ZeltoConnectedSaleCheckout, APollPassIsSkippedWhileAnotherActionRuns)
 {
     Checkout checkout;
