@@ -139,7 +139,8 @@ std::optional<Model::State::UnconfirmedCharge> Model::unconfirmedCharge(const De
     QString named = terminal->label;
     if (const auto provider = terminalProvider(terminal->provider); provider && !named.startsWith(title(*provider)))
         named = title(*provider) + u' ' + named;
-    return State::UnconfirmedCharge{terminal->amountCents, named, left->lastSentAt()};
+    const bool owing = !detail.closed() && (!detail.remainingCents || *detail.remainingCents > 0);
+    return State::UnconfirmedCharge{terminal->amountCents, named, left->lastSentAt(), owing};
 }
 
 QCoro::Task<Detail> Model::order(ZeltoConnectedOwner owner)

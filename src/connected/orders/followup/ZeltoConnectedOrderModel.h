@@ -63,6 +63,10 @@ public:
             // "Clip Caja 1", as the cashier chose it.
             QString terminal;
             QDateTime sentAt;
+            // The order still owes: the balance is what must not be taken
+            // before the terminal and the bank are checked. Otherwise it
+            // was settled meanwhile, and a charge made would be one too many.
+            bool owing = true;
             bool operator==(const UnconfirmedCharge&) const = default;
         };
         std::optional<UnconfirmedCharge> unconfirmedCharge;

@@ -760,10 +760,15 @@ std::optional<QString> View::unconfirmedChargeText() const
     const auto& charge = m_model->state().unconfirmedCharge;
     if (!charge)
         return std::nullopt;
-    return QStringLiteral("Un cobro con tarjeta de %1 en la terminal %2 el %3 no está confirmado: la terminal pudo haberlo "
-                          "cobrado. Antes de cobrar este saldo, revisa en la terminal y en el banco que la tarjeta no se "
-                          "haya cobrado.")
-        .arg(money(charge->amountCents), charge->terminal, dateText(charge->sentAt));
+    const QString text =
+        charge->owing
+            ? QStringLiteral("Un cobro con tarjeta de %1 en la terminal %2 el %3 no está confirmado: la terminal pudo "
+                             "haberlo cobrado. Antes de cobrar este saldo, revisa en la terminal y en el banco que la "
+                             "tarjeta no se haya cobrado.")
+            : QStringLiteral("Un cobro con tarjeta de %1 en la terminal %2 el %3 no está confirmado: la terminal pudo "
+                             "haberlo cobrado, y el pedido ya no tiene saldo. Revisa en la terminal y en el banco que la "
+                             "tarjeta no se haya cobrado de más.");
+    return text.arg(money(charge->amountCents), charge->terminal, dateText(charge->sentAt));
 }
 
 void View::renderForm()

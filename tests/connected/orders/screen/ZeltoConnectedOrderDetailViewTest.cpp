@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -280,6 +281,8 @@ TEST_F(OrderDetailViewTest, ACardChargeLeftUnconfirmedIsSaidUntilTheOrderShowsIt
     for (const Case& c : {Case{"the provider never answered", true}, Case{"the provider never named it", false}}) {
         SCOPED_TRACE(c.name);
         SetUp();
+        // Each case's own sale journal: the other's row would answer for it.
+        QDir(folder.filePath(QStringLiteral("ventas"))).removeRecursively();
         // $400.00 of the order's $1,000.00 was its card part.
         leaveChargeUnconfirmed(40000, c.named);
         auto view = makeView();
@@ -311,6 +314,28 @@ TEST_F(OrderDetailViewTest, ACardChargeLeftUnconfirmedIsSaidUntilTheOrderShowsIt
         EXPECT_FALSE(onSheet->isVisible());
         EXPECT_EQ(view->model().state().unconfirmedCharge, std::nullopt);
     }
+}
+
+// Paid in full while the card charge is still unconfirmed: the sheet no
+// longer speaks of taking a balance, but of a charge that would be one too
+// many.
+TEST_F(OrderDetailViewTest, AnUnconfirmedChargeOnAnOrderPaidInFullIsSaidAsOneTooMany)
+{
+    leaveChargeUnconfirmed(40000);
+    auto view = makeView();
+    click(*view, "zelto-connected-order-payment-open");
+    EXPECT_EQ(find<QLineEdit>(*view, "zelto-connected-order-payment-amount")->text(), "1000.00");
+    find<QCheckBox>(*view, "zelto-connected-order-payment-confirmed")->setChecked(true);
+    click(*view, "zelto-connected-order-payment-submit");
+    settle(*view);
+    EXPECT_EQ(appliedPayments(), 1);
+    auto* onSheet = find<QLabel>(*view, "zelto-connected-order-unconfirmed-charge");
+    EXPECT_TRUE(onSheet->isVisible());
+    EXPECT_EQ(onSheet->text(), QStringLiteral("Un cobro con tarjeta de $400.00 en la terminal Clip Caja 1 el %1 no está "
+                                              "confirmado: la terminal pudo haberlo cobrado, y el pedido ya no tiene "
+                                              "saldo. Revisa en la terminal y en el banco que la tarjeta no se haya "
+                                              "cobrado de más.")
+                                   .arg(view->dateText(clock.now())));
 }
 
 TEST_F(OrderDetailViewTest, AnEditUnticksTheConfirmation)
