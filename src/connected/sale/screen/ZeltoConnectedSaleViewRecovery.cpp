@@ -100,12 +100,15 @@ std::optional<QString> ZeltoConnectedSaleView::pendingWaitText() const
         return std::nullopt;
     if (pending->checkingCharge)
         return QStringLiteral("Consultando el cobro…");
-    // "Ver cobro en terminal" shows beside the card panel, always pressable.
-    const QString consult = QStringLiteral(" Consulta el cobro con «Ver cobro en terminal».");
+    // "Ver cobro en terminal" is pointed to only where it shows, beside the
+    // card panel of this register's own charge (always pressable there).
+    const bool shown = m_inputs.terminalStatus && m_inputs.state.kind() != State::receipt;
+    const QString consult = shown ? QStringLiteral(" Consulta el cobro con «Ver cobro en terminal».") : QString();
     if (pending->chargeUnread)
         return *pending->chargeUnread + consult;
     if (pending->waiting)
-        return *pending->waiting + QStringLiteral(" Mientras tanto, consulta el cobro con «Ver cobro en terminal».");
+        return *pending->waiting
+               + (shown ? QStringLiteral(" Mientras tanto, consulta el cobro con «Ver cobro en terminal».") : QString());
     return std::nullopt;
 }
 

@@ -729,6 +729,13 @@ TEST_F(SaleViewTest, TheCardLeftOwingIsCalledUnchargedOnlyOnTheProvidersWord)
     ASSERT_TRUE(shown(QStringLiteral("zelto-connected-sale-pending-wait")));
     EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-pending-wait"))->text(),
               waiting + QStringLiteral(" Mientras tanto, consulta el cobro con «Ver cobro en terminal»."));
+
+    // Without this register's card panel (another operator's charge) there
+    // is no such control to point to.
+    in.terminalStatus.reset();
+    view.setInputs(in);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-terminal-open")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-pending-wait"))->text(), waiting);
 }
 
 // A charge sent before the register started is spoken of only once the
