@@ -295,7 +295,7 @@ QCoro::Task<> ZeltoMacMigrationCoordinator::prepareBody(ZeltoCancelToken cancel)
         throw invalid(kConnectFirst);
     const QString registerName = found->name;
 
-    std::optional<ZeltoDemoState> document = m_repository.load();
+    std::optional<ZeltoDemoState> document = m_repository.loadToRead();
     if (!document)
         throw ZeltoFreeBackup::Error(ZeltoFreeBackup::Error::Case::emptyWorkspace);
     const int64_t sourceRevision = document->revision;

@@ -392,6 +392,12 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
     return load([&](std::string_view payload, size_t) { inspect(payload); }, true);
 }
 
+std::optional<ZeltoDemoState> ZeltoDemoRepository::loadToRead() const
+{
+    // A caller that inspects the bytes keeps no copy of them.
+    return load([](std::string_view, size_t) {}, true);
+}
+
 std::optional<ZeltoDemoState> ZeltoDemoRepository::loadWithoutPictures(
     const std::function<void(std::string_view payload, size_t storedSize)>& inspect) const
 {

@@ -51,6 +51,10 @@ public:
     // The same, showing `inspect` the stored bytes before they are decoded
     // and let go.
     std::optional<ZeltoDemoState> load(const std::function<void(std::string_view payload)>& inspect) const;
+    // The same, for a caller that reads the business and changes nothing
+    // (a backup, a migration): the bytes are let go, where load() keeps
+    // them for the next change a register makes.
+    std::optional<ZeltoDemoState> loadToRead() const;
     // The same, but the pictures of products (in the catalog and in the
     // orders and sales that hold a product) are left out before the bytes
     // are decoded: for a caller that checks the stored business rather than

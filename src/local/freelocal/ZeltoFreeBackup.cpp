@@ -629,7 +629,7 @@ QByteArray exportFrom(const ZeltoDemoRepository& repository, const ZeltoClock& c
         if (current)
             return bytes;
     }
-    const std::optional<ZeltoDemoState> state = repository.load();
+    const std::optional<ZeltoDemoState> state = repository.loadToRead();
     if (!state)
         fail(Error::Case::emptyWorkspace);
     return encode(*state, clock);
