@@ -285,7 +285,6 @@ QDate businessDate(ZeltoDate date)
 ZeltoSalesView::ZeltoSalesView(const std::deque<ZeltoSale>& sales, OnReceipt onReceipt, OnCancel onCancel,
                                bool canCancel, QWidget* parent, const ZeltoClock& clock)
     : QWidget(parent),
-      m_sales(&sales),
       m_noted(ZeltoSalesFilter::note(sales)),
       m_onReceipt(std::move(onReceipt)),
       m_onCancel(std::move(onCancel)),
@@ -442,7 +441,6 @@ ZeltoSalesView::~ZeltoSalesView() = default;
 
 void ZeltoSalesView::setSales(const std::deque<ZeltoSale>& sales)
 {
-    m_sales = &sales;
     m_noted = ZeltoSalesFilter::note(sales);
     // Another list: what was kept of the last one no longer stands.
     m_visibleFilter.reset();
@@ -521,7 +519,7 @@ void ZeltoSalesView::refresh()
     m_exportButton->setEnabled(!m_visible.empty());
 
     if (m_visible.empty()) {
-        m_emptyTitle->setText(m_sales->empty() ? QStringLiteral("Aún no hay ventas")
+        m_emptyTitle->setText(m_noted.empty() ? QStringLiteral("Aún no hay ventas")
                                               : QStringLiteral("Sin ventas para estos filtros"));
         m_content->setCurrentIndex(0);
         return;

@@ -91,7 +91,6 @@ private:
     // Shows where the last export went in the room its line has.
     void showExportNotice();
 
-    const std::deque<ZeltoSale>* m_sales;
     // What the filter and the summary read of each sale, noted once for
     // each list handed over.
     std::vector<ZeltoSalesFilter::Noted> m_noted;

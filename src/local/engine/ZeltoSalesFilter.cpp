@@ -193,12 +193,6 @@ std::vector<ZeltoSalesFilter::Noted> ZeltoSalesFilter::note(const std::deque<Zel
     return out;
 }
 
-bool ZeltoSalesFilter::keeps(const ZeltoSale& sale) const
-{
-    Prepared prepared = prepareSalesFilter(*this);
-    return passes(*this, prepared, noted(sale));
-}
-
 std::vector<ZeltoSale> ZeltoSalesFilter::apply(const std::deque<ZeltoSale>& sales) const
 {
     const std::vector<Noted> noted = note(sales);

@@ -51,8 +51,6 @@ struct ZeltoSalesFilter {
     std::vector<const Noted*> kept(const std::vector<Noted>& noted) const;
     // The same among `candidates`, which keep their order.
     std::vector<const Noted*> kept(const std::vector<const Noted*>& candidates) const;
-    // Whether one sale passes every test.
-    bool keeps(const ZeltoSale& sale) const;
     // Whether every sale this filter keeps is one `wider` keeps as well:
     // the same method, day and status, and a search that contains the
     // other's (a search typed on). What `wider` kept is then all this one
