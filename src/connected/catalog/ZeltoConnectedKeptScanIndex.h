@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/catalog/ZeltoConnectedScanIndex.h"
 #include "connected/session/ZeltoConnectedScope.h"
 
@@ -23,7 +24,8 @@
 class ZeltoConnectedKeptScanIndex {
 public:
     // The most articles one full read holds, and a file that could hold them.
-    static constexpr size_t kLargestCount = 50'000;
+    static constexpr size_t kLargestCount =
+        size_t(ZeltoConnectedCatalogClient::kLargestPageSize * ZeltoConnectedCatalogClient::kLargestPageCount);
     static constexpr int64_t kLargestFileBytes = 64 * 1024 * 1024;
     static constexpr const char* kSetAsideMark = ".ilegible-";
 
