@@ -217,10 +217,16 @@ QCoro::Task<> ZeltoConnectedScanLookup::readKept(QPointer<ZeltoConnectedScanLook
     self->m_keptReadStarted = true;
     self->m_keptReading = true;
     auto reading = QtConcurrent::run([file = *self->m_keptFile]() -> std::shared_ptr<const Index> {
-        std::optional<std::vector<Index::Keys>> keys = file.read();
-        if (!keys || keys->empty())
+        // Whatever stops the read, the scans go on to wait for the catalog's
+        // own read, as without kept codes.
+        try {
+            std::optional<std::vector<Index::Keys>> keys = file.read();
+            if (!keys || keys->empty())
+                return nullptr;
+            return std::make_shared<const Index>(std::move(*keys));
+        } catch (...) {
             return nullptr;
-        return std::make_shared<const Index>(std::move(*keys));
+        }
     });
     std::shared_ptr<const Index> kept = co_await reading;
     if (!self)
