@@ -20,9 +20,9 @@ QList<QWidget*> tabStops(QWidget& window);
 // to speak".
 QStringList unnamedStops(QWidget& window);
 
-// Where `window`'s focus is as it opened: nowhere, on an unnamed control, or
-// on a control that is not a Tab stop; empty when it is on a named stop or
-// the window has no stop at all.
+// Where `window`'s focus is as it opened when that is wrong: nowhere, or on
+// a control that speaks no name; empty when it is on a named control or the
+// window has no Tab stop at all.
 QString openingFocus(QWidget& window);
 
 }  // namespace FocusCheck
