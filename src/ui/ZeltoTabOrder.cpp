@@ -77,6 +77,7 @@ protected:
 private:
     void focusChanged(QWidget* old, QWidget* now)
     {
+        keepInSight(old, now);
         // Gone from the window the person works in without going anywhere:
         // what held it was turned off, and nothing else could take it then.
         m_lostIn = old && !now && !old->isEnabled() && old->window() == QApplication::activeWindow() ? old->window()
@@ -91,6 +92,21 @@ private:
             return;
         }
         m_movedTo = now;
+    }
+
+    // The control that took the focus is scrolled into sight in each kept
+    // area that holds it. Qt passing on the focus of a control turned off
+    // or hidden, or leaving it on the page that holds it (a button pressed
+    // with the mouse while its request is out), moves no page under the
+    // pointer.
+    static void keepInSight(QWidget* old, QWidget* now)
+    {
+        if (!now || now->focusPolicy() == Qt::NoFocus || (old && (!old->isEnabled() || !old->isVisible())))
+            return;
+        for (QWidget* above = now->parentWidget(); above && !above->isWindow(); above = above->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(above);
+                area && area->property(kKept).toBool() && area->widget() && area->widget()->isAncestorOf(now))
+                area->ensureWidgetVisible(now, 0, 0);
     }
 
     // Back from nowhere or from a button Qt passed it to, where a Return
@@ -242,22 +258,20 @@ void refocus(QWidget* part, const QString& identifier)
 
 void keepFocusInSight(QScrollArea* area)
 {
+    // The program's rule scrolls it (FocusRule::keepInSight), one watcher
+    // for every area rather than one each.
     area->setProperty(kKept, true);
     area->setFocusPolicy(Qt::ClickFocus);
-    QObject::connect(qApp, &QApplication::focusChanged, area, [area](QWidget* old, QWidget* now) {
-        // Qt passing on the focus of a control turned off or hidden, or
-        // leaving it on the page that holds it (a button pressed with the
-        // mouse while its request is out), moves no page under the pointer.
-        if (!now || now->focusPolicy() == Qt::NoFocus || (old && (!old->isEnabled() || !old->isVisible())))
-            return;
-        if (area->widget() && area->widget()->isAncestorOf(now))
-            area->ensureWidgetVisible(now, 0, 0);
-    });
 }
 
 void install()
 {
-    qApp->installEventFilter(new FocusRule(qApp));
+    // Once for the application, however many callers set it up.
+    static QPointer<FocusRule> installed;
+    if (installed)
+        return;
+    installed = new FocusRule(qApp);
+    qApp->installEventFilter(installed);
 }
 
 }  // namespace ZeltoTabOrder

@@ -25,8 +25,8 @@ namespace ZeltoTabOrder {
 void follow(QWidget* anchor, const std::vector<QWidget*>& parts, size_t from = 0);
 
 // Scrolls `area` to whatever inside it takes the keyboard focus, however the
-// focus came (Tab from outside it included), and keeps the area itself out
-// of Tab's way.
+// focus came (Tab from outside it included), once install() has set the
+// program's rule up, and keeps the area itself out of Tab's way.
 void keepFocusInSight(QScrollArea* area);
 
 // The window of `first` (a sheet's first field, or its main action where it
