@@ -522,9 +522,10 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
     }
     if (row->layout)
         m_encoder->withPieces([&](std::optional<ZeltoDemoPieces::Layout>& kept) { kept = std::move(row->layout); });
-    if (row->read)
-        m_encoder->adopt(ZeltoDemoStateEncoder::Adoption{row->revision, std::move(row->read->text), row->read->size,
-                                                         std::move(row->read->places), std::move(row->read->pieces)});
+    if (row->read) {
+        row->read->revision = row->revision;
+        m_encoder->adopt(std::move(*row->read));
+    }
     else if (keep)
         m_encoder->forgetAdoption();
     return std::move(state);

@@ -61,8 +61,11 @@ public:
         size_t keyHash = 0;
     };
     struct LaidArray;
-    // What a document was read from (ZeltoDemoStoredDocument::Read), noted
-    // for the first change made from it.
+    // What a document was read from (ZeltoDemoStoredDocument::decodeKeeping):
+    // its bytes (the listed pieces joined, the pictures' member in place of
+    // the last one's closing brace), where its records began in them and
+    // where each listed piece lies there, noted for the first change made
+    // from it.
     struct Adoption {
         int64_t revision = 0;
         std::shared_ptr<const char[]> text;

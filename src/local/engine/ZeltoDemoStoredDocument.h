@@ -13,6 +13,7 @@
 #include "domain/ZeltoDemoState.h"
 #include "domain/ZeltoError.h"
 #include "local/engine/ZeltoDemoPieces.h"
+#include "local/engine/ZeltoDemoStateEncoder.h"
 
 // How a local business is read back from the rows of its file, whatever
 // holds them (ZeltoDemoRepository reads them from SQLite): a document stored
@@ -61,17 +62,9 @@ void read(const Rows& rows, const std::function<void(std::string_view part)>& pa
 // piece. Throws unreadable(), or the reader's ZeltoError.
 ZeltoDemoState decode(const Rows& rows, const std::function<void(char* data, size_t size)>& prepare,
                       ZeltoDemoPieces::Layout* layout);
-// What a document was read from, kept once it is decoded: its bytes (the
-// listed pieces joined, the pictures' member in place of the last one's
-// closing brace), where its records began in them and where each listed
-// piece lies there.
-struct Read {
-    std::shared_ptr<const char[]> text;
-    size_t size = 0;
-    ZeltoDemoState::RecordPlaces places;
-    // Each listed piece's offset in `text` and its size, in the list's order.
-    std::vector<std::pair<size_t, size_t>> pieces;
-};
+// What a document was read from, kept once it is decoded for the encoder,
+// whose revision the caller sets.
+using Read = ZeltoDemoStateEncoder::Adoption;
 // decode(rows, {}, layout), the bytes read into a buffer of the caller's
 // rather than the reader's, handed back in `read`.
 ZeltoDemoState decodeKeeping(const Rows& rows, ZeltoDemoPieces::Layout& layout, Read& read);
