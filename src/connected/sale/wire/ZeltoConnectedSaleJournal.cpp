@@ -219,7 +219,9 @@ bool ZeltoConnectedSaleJournal::linkedElsewhere(const Entry& entry, const QStrin
 std::optional<ZeltoConnectedSaleJournal::Entry> ZeltoConnectedSaleJournal::unconfirmedChargeLeftOwing(
     const QString& orderID, const ZeltoConnectedOwner& reader) const
 {
-    if (!validIdentifier(orderID))
+    // A computer that never kept a sale has nothing to say of the order:
+    // reading the journal must not make it.
+    if (!validIdentifier(orderID) || !QFileInfo::exists(m_path))
         return std::nullopt;
     return withDatabase([&](ZeltoSqlite& db) -> std::optional<Entry> {
         // Rows given up are few and never indexed: the state is tested

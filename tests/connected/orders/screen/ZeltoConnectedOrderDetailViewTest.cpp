@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -336,6 +337,15 @@ TEST_F(OrderDetailViewTest, AnUnconfirmedChargeOnAnOrderPaidInFullIsSaidAsOneToo
                                               "saldo. Revisa en la terminal y en el banco que la tarjeta no se haya "
                                               "cobrado de más.")
                                    .arg(view->dateText(clock.now())));
+}
+
+// An order read on a computer that never kept a sale makes no sale journal
+// to find it has nothing to say.
+TEST_F(OrderDetailViewTest, ReadingAnOrderMakesNoSaleJournal)
+{
+    auto view = makeView();
+    EXPECT_EQ(view->model().state().unconfirmedCharge, std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(saleJournal().path()));
 }
 
 TEST_F(OrderDetailViewTest, AnEditUnticksTheConfirmation)
