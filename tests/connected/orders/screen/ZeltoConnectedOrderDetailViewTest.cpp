@@ -337,6 +337,7 @@ TEST_F(OrderDetailViewTest, AnUnconfirmedChargeOnAnOrderPaidInFullIsSaidAsOneToo
                                               "saldo. Revisa en la terminal y en el banco que la tarjeta no se haya "
                                               "cobrado de más.")
                                    .arg(view->dateText(clock.now())));
+    EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
 }
 
 // An order read on a computer that never kept a sale makes no sale journal
